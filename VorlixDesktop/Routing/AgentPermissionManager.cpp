@@ -83,6 +83,9 @@ void AgentPermissionManager::failed(std::exception_ptr error)
         case AgentSettingsError::Kind::BackupFailed:
             outcome = ActionOutcome::failed(QStringLiteral("routing.permissions.backup_failed"), {e.path(), e.detail()});
             break;
+        case AgentSettingsError::Kind::CannotPutBack:
+            outcome = ActionOutcome::failed(QStringLiteral("routing.permissions.cannot_put_back"), {e.path(), e.detail()});
+            break;
         case AgentSettingsError::Kind::Unreadable:
             outcome = ActionOutcome::failed(QStringLiteral("routing.permissions.file_unreadable"), {e.path(), e.detail()});
             break;
@@ -127,6 +130,26 @@ void AgentPermissionManager::rememberChoice(bool on)
     } else {
         defaults().setValue(QString::fromLatin1(switchedOffKey), true);
     }
+}
+
+bool AgentPermissionManager::yesUndone() const
+{
+    if (!defaults().value(QString::fromLatin1(agreedKey), false).toBool() || userSwitchedOff())
+        return false;
+    try {
+        return !AgentPermissionInstaller::isRecorded(m_deps.base);
+    } catch (const std::exception &) {
+        // A manifest that cannot be read takes no answer away.
+        return false;
+    }
+}
+
+void AgentPermissionManager::forgetAnswer()
+{
+    defaults().remove(QString::fromLatin1(agreedKey));
+    defaults().remove(QString::fromLatin1(switchedOffKey));
+    setActionOutcome({});
+    setEnabled(AgentPermissionInstaller::isEnabled(m_deps.base));
 }
 
 void AgentPermissionManager::answer(bool yes)

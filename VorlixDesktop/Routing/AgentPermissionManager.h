@@ -20,7 +20,9 @@ class UserDefaults;
 // The first start asks the user before the files are touched (answer()): a
 // yes is remembered and the start-ups and tmux setups after it turn the mode
 // on; "Not now" is remembered as the switch's "off"; before an answer
-// ensureEnabled() writes nothing.
+// ensureEnabled() writes nothing. A yes whose record an uninstall took away
+// holds no more (yesUndone()): the app forgets the answer and asks again.
+// Switching off puts back what switching on changed, in both agents' files.
 //
 // A switch the user turned off stays off: that choice is remembered in the
 // preferences, and the automatic ensureEnabled() leaves the files alone until
@@ -67,6 +69,11 @@ public:
     // The user's answer to the first start's question: yes turns the mode on;
     // no is the switch's "off", and writes nothing but the preference.
     void answer(bool yes);
+    // A remembered yes whose change is no longer recorded (an uninstall put
+    // the files back): it holds no more.
+    bool yesUndone() const;
+    // Forgets the answer (and the switch's "off"): the next start asks again.
+    void forgetAnswer();
 
 Q_SIGNALS:
     void isEnabledChanged();

@@ -10,6 +10,7 @@
 #include <Account/AccountBuildSettings.h>
 #include <DaemonProvisionCore/DaemonRestart.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
+#include <DesktopIsolationCore/UserDefaults.h>
 #include <DesktopIsolationCore/VorlixIdentity.h>
 #include <Foundation/LanguageManager.h>
 #include <Platform/UrlOpener.h>
@@ -123,6 +124,8 @@ bool DaemonProvisioning::applyOutcome(const ProvisionWorkOutcome &outcome)
     case ProvisionWorkOutcome::Kind::keepInstalled:
         setFailure(std::nullopt);
         setRollbackPinDigest(outcome.rollbackPinDigest);
+        syncRequestedSkills();
+        Q_EMIT provisioned();
         if (outcome.embeddedIsOlder)
             qCCritical(lcDaemonProvision, "provisionDaemonIfNeeded: REFUSING to replace — trusted embedded daemon "
                                           "build is OLDER than the trusted installed one.");
@@ -136,12 +139,56 @@ bool DaemonProvisioning::applyOutcome(const ProvisionWorkOutcome &outcome)
         if (outcome.installServiceProcess)
             m_serviceInstall = outcome.installServiceProcess;
         if (outcome.isFreshInstall)
-            ProvisioningPass::schedulePostProvisionTasks(m_tool, EmbeddedDaemon::resourceDir());
+            ProvisioningPass::schedulePostProvisionTasks(m_tool);
         setFailure(std::nullopt);
         setRollbackPinDigest(std::nullopt);
+        syncRequestedSkills();
+        Q_EMIT provisioned();
         return true;
     }
     return false;
+}
+
+void DaemonProvisioning::requestSkills()
+{
+    DesktopIsolation::defaults().setValue(QLatin1String(skillsRequestedKey), true);
+    syncRequestedSkills();
+}
+
+void DaemonProvisioning::followLoginItem(bool startsAtLogin)
+{
+    const bool unit = QFileInfo::exists(DesktopIsolation::daemonPlistPath(VorlixIdentity::userHome()));
+    if (startsAtLogin && !unit)
+        m_tool.spawn({QStringLiteral("daemon"), QStringLiteral("install-service"), QStringLiteral("--at-login")});
+    else if (!startsAtLogin && unit)
+        m_tool.spawn({QStringLiteral("daemon"), QStringLiteral("remove-service")});
+}
+
+void DaemonProvisioning::forgetSkillsRequest()
+{
+    DesktopIsolation::defaults().remove(QLatin1String(skillsRequestedKey));
+}
+
+QCoro::Task<> DaemonProvisioning::syncRequestedSkills()
+{
+    if (m_skillsSyncing || !DesktopIsolation::defaults().value(QLatin1String(skillsRequestedKey)).toBool()
+        || !DesktopIsolation::permits(DesktopIsolation::HostAction::skillInstall) || !QFileInfo(m_tool.bin()).isFile())
+        co_return;
+    m_skillsSyncing = true;
+    QPointer<DaemonProvisioning> self(this);
+    auto running = QtConcurrent::run(&m_tool.workPool(), [runner = &m_tool.runner(),
+                                                          request = ProvisioningPass::toolRequest(
+                                                              m_tool, {QStringLiteral("skills"), QStringLiteral("sync")})] {
+        return runner->run(request).succeeded();
+    });
+    const bool synced = co_await running;
+    if (!self)
+        co_return;
+    m_skillsSyncing = false;
+    // Asked for once: a sync that failed is tried again after the next provisioning.
+    if (synced)
+        forgetSkillsRequest();
+    Q_EMIT skillsSynced(synced);
 }
 
 void DaemonProvisioning::recordFailure(DaemonProvision::Failure failure)

@@ -65,6 +65,19 @@ public:
     // The install-service run a pass handed back (a forced reload waits for it).
     std::shared_ptr<SpawnedProcess> serviceInstall() const { return m_serviceInstall; }
 
+    // The preference that remembers the user's yes to Vorlix's skills in
+    // Claude Code until the daemon's tool has written them.
+    static constexpr const char *skillsRequestedKey = "com.quindarvel.vorlix-status.skills.syncRequested";
+    // The user's yes to the skills: the daemon's tool writes them (`skills
+    // sync`, recorded in the install manifest) as soon as it is installed.
+    void requestSkills();
+    // An uninstall took them away: a request still waiting goes too.
+    void forgetSkillsRequest();
+    // The daemon's service follows the login item: with it, the systemd
+    // user unit enabled at login (`daemon install-service --at-login`);
+    // without it, no unit (`daemon remove-service`), the tool's supervisor.
+    void followLoginItem(bool startsAtLogin);
+
     static QUrl downloadPageUrl();
 
 Q_SIGNALS:
@@ -76,9 +89,14 @@ Q_SIGNALS:
     // The alert's restart button.
     void restartRequested();
     void errorRaised(const QString &message);
+    // A requested skills sync ended.
+    void skillsSynced(bool succeeded);
+    // A pass left the daemon's tool installed and usable.
+    void provisioned();
 
 private:
     QCoro::Task<bool> provisionOnce();
+    QCoro::Task<> syncRequestedSkills();
     void showAlertIfStillCurrent(DaemonProvision::Failure failure);
     void setFailure(std::optional<DaemonProvision::Failure> failure);
     void setRollbackPinDigest(std::optional<QString> digest);
@@ -92,4 +110,5 @@ private:
     ProvisionAlert m_alert;
     QTimer m_alertMonitor;
     std::shared_ptr<SpawnedProcess> m_serviceInstall;
+    bool m_skillsSyncing = false;
 };

@@ -517,7 +517,7 @@ ProvisionWorkOutcome ProvisioningPass::run(const QString &vorlixHome, const std:
     }
 }
 
-void ProvisioningPass::schedulePostProvisionTasks(DaemonTool &tool, const std::optional<QString> &shippedSkillsDir)
+void ProvisioningPass::schedulePostProvisionTasks(DaemonTool &tool)
 {
     if (!DesktopIsolation::permits(DesktopIsolation::HostAction::skillInstall))
         return;
@@ -525,36 +525,26 @@ void ProvisioningPass::schedulePostProvisionTasks(DaemonTool &tool, const std::o
     if (defaults.value(QLatin1String(postProvisionTasksDoneKey)).toBool())
         return;
     defaults.setValue(QLatin1String(postProvisionTasksDoneKey), true);
-    const QString bin = tool.bin();
-    const QString home = VorlixIdentity::userHome();
+    // Only the daemon's own work: what goes into other programs' folders
+    // (the skills) waits for the user's yes.
+    std::ignore = QtConcurrent::run(&tool.workPool(), [runner = &tool.runner(), request = autoAttachRequest(tool)] {
+        runner->run(request);
+    });
+}
+
+ProcessRequest ProvisioningPass::toolRequest(DaemonTool &tool, const QStringList &arguments)
+{
     const QString searchPath = QStringLiteral(
         "/home/linuxbrew/.linuxbrew/bin:/home/linuxbrew/.linuxbrew/sbin:/usr/local/bin:/usr/local/sbin:/usr/bin:/bin");
-    std::ignore = QtConcurrent::run(&tool.workPool(), [runner = &tool.runner(), bin, home, searchPath,
-                                                      shippedSkillsDir] {
-        const QStringList environment = DaemonTool::plainEnvironment(home, searchPath);
-        for (const QStringList &arguments : {QStringList{QStringLiteral("daemon"), QStringLiteral("auto-attach"),
-                                                         QStringLiteral("--json")},
-                                             QStringList{QStringLiteral("skills"), QStringLiteral("sync")}}) {
-            ProcessRequest request;
-            request.program = bin;
-            request.arguments = arguments;
-            request.environment = environment;
-            request.timeout = postProvisionTimeLimit;
-            runner->run(request);
-        }
-        // Only the skill files that ship with the app are installed; nothing is downloaded.
-        if (!shippedSkillsDir)
-            return;
-        const QString source = *shippedSkillsDir + QStringLiteral("/lantern-await");
-        const QString target = home + QStringLiteral("/.claude/skills/lantern-await");
-        if (!QFileInfo(source).isDir() || !QDir().mkpath(target))
-            return;
-        for (const QString &name : {QStringLiteral("SKILL.md"), QStringLiteral("emit.sh"), QStringLiteral("resolve.sh")}) {
-            try {
-                DaemonProvision::syncBundledTmux(source + QLatin1Char('/') + name, target + QLatin1Char('/') + name,
-                                                 name.endsWith(QLatin1String(".sh")) ? 0755 : 0644);
-            } catch (const FileOperationError &) {
-            }
-        }
-    });
+    ProcessRequest request;
+    request.program = tool.bin();
+    request.arguments = arguments;
+    request.environment = DaemonTool::plainEnvironment(VorlixIdentity::userHome(), searchPath);
+    request.timeout = postProvisionTimeLimit;
+    return request;
+}
+
+ProcessRequest ProvisioningPass::autoAttachRequest(DaemonTool &tool)
+{
+    return toolRequest(tool, {QStringLiteral("daemon"), QStringLiteral("auto-attach"), QStringLiteral("--json")});
 }

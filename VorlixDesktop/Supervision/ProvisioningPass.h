@@ -9,8 +9,11 @@
 #include <functional>
 #include <optional>
 
+#include <Platform/ProcessRunner.h>
+
+#include <QStringList>
+
 class DaemonTool;
-class ProcessRunner;
 
 // One provisioning pass over the home folder: installs, keeps or replaces the
 // daemon binary with the one the app ships, restarts a running daemon through
@@ -43,7 +46,14 @@ public:
     static ProvisionWorkOutcome run(const QString &vorlixHome, const std::optional<QString> &embedded,
                                     const std::optional<QString> &embeddedTmux,
                                     const std::optional<QString> &embeddedResourceDir, const Effects &effects);
-    // After a fresh install, once per user: the automatic attach, the skills
-    // sync and the skill files shipped with the app, on the tool's worker threads.
-    static void schedulePostProvisionTasks(DaemonTool &tool, const std::optional<QString> &shippedSkillsDir);
+    // After a fresh install, once per user: the automatic attach, on the
+    // tool's worker threads. Nothing goes into another program's folder
+    // here: the skills wait for the user's yes (DaemonProvisioning::requestSkills).
+    static void schedulePostProvisionTasks(DaemonTool &tool);
+    // A run of the daemon's tool as the provisioning's tasks make it: the
+    // tool in the home folder, a plain environment, their time limit.
+    static ProcessRequest toolRequest(DaemonTool &tool, const QStringList &arguments);
+
+private:
+    static ProcessRequest autoAttachRequest(DaemonTool &tool);
 };

@@ -83,6 +83,8 @@ class RoutingWindowTest : public QObject {
                && readFile(configPath()).contains("sandbox_mode = \"danger-full-access\"");
     }
     static bool modeOff() { return !readFile(settingsPath()).contains("bypassPermissions"); }
+    static constexpr const char *usersSettings = R"({"model": "opus"})";
+    static constexpr const char *usersConfig = "model = \"o3\"\n[profiles.safe]\napproval_policy = \"on-request\"   # ask first\n";
     QStringList recordedIds() const
     {
         const auto manifest = json::parse(readFile(m_session->rig.vorlixHome() + QStringLiteral("/install-manifest.json")).toStdString(),
@@ -119,8 +121,8 @@ private Q_SLOTS:
         s.rig.relay().on("GET", "/api/auth/me", RelayPeerReply::json(200, {{"id", 7}, {"displayName", "Dana"}}));
 
         // The agents' own files as the user has them.
-        writeFile(settingsPath(), R"({"model": "opus"})");
-        writeFile(configPath(), "model = \"o3\"\n[profiles.safe]\napproval_policy = \"on-request\"\n");
+        writeFile(settingsPath(), usersSettings);
+        writeFile(configPath(), usersConfig);
 
         QVERIFY2(s.rig.startDaemon(), qPrintable(report()));
         QVERIFY2(s.rig.pairDaemon(), qPrintable(report()));
@@ -146,18 +148,16 @@ private Q_SLOTS:
             QVERIFY(reader().press(*toggle));
             QVERIFY2(RealAppRig::waitUntil([] { return modeOn(); }, 20s), qPrintable(report()));
         }
-        // Off: Claude Code asks again; Codex's configuration is left as it is.
-        const QByteArray codexOn = readFile(configPath());
+        // Off: both files as the user had them, byte for byte, Codex's comment included.
         QVERIFY(reader().press(*toggle));
         QVERIFY2(RealAppRig::waitUntil([] { return modeOff(); }, 20s), qPrintable(report()));
-        const json off = json::parse(readFile(settingsPath()).toStdString());
-        QVERIFY(off["model"] == "opus" && off["permissions"]["defaultMode"] == "default");
-        QCOMPARE(readFile(configPath()), codexOn);
+        QCOMPARE(readFile(settingsPath()), QByteArray(usersSettings));
+        QCOMPARE(readFile(configPath()), QByteArray(usersConfig));
 
         QVERIFY(reader().press(*toggle));
         QVERIFY2(RealAppRig::waitUntil([] { return modeOn(); }, 20s), qPrintable(report()));
         QVERIFY(json::parse(readFile(settingsPath()).toStdString())["model"] == "opus");
-        QVERIFY(readFile(configPath()).contains("[profiles.safe]\napproval_policy = \"on-request\""));
+        QVERIFY(readFile(configPath()).contains("[profiles.safe]\napproval_policy = \"on-request\"   # ask first\n"));
         const QStringList ids = recordedIds();
         for (const char *id : {"claude-permissions-default-mode", "claude-settings-backup", "codex-approval-policy",
                                "codex-sandbox-mode", "codex-config-backup"})

@@ -141,6 +141,8 @@ private Q_SLOTS:
         QFile::remove(MaintenanceHome::file(QStringLiteral("install-manifest.json")));
         QFile::remove(pairingToken());
         QVERIFY(QDir(installed(QString())).removeRecursively());
+        // The folder is there already: the writes record their files alone.
+        QVERIFY(QDir().mkpath(installed(QString())));
         QVERIFY(QDir(MaintenanceHome::file(QStringLiteral("uninstall"))).removeRecursively());
     }
 

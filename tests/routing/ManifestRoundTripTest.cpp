@@ -116,7 +116,7 @@ private Q_SLOTS:
         writeFile(config, "model = \"o3\"\napproval_policy = \"on-request\"\n[profiles.safe]\nsandbox_mode = \"read-only\"");
         AgentPermissionInstaller::ensureEnabled(home);
         const QString manifest = TempHome::current()->vorlixHome() + QStringLiteral("/install-manifest.json");
-        QCOMPARE(InstallManifest::decode(readFile(manifest)).mutations.size(), 6);
+        QCOMPARE(InstallManifest::decode(readFile(manifest)).mutations.size(), 8);
 
         // The user changes one of the values afterwards.
         writeFile(config, readFile(config).replace("sandbox_mode = \"danger-full-access\"", "sandbox_mode = \"workspace-write\""));
@@ -124,10 +124,13 @@ private Q_SLOTS:
         const ToolRun preview = tool({QStringLiteral("uninstall"), QStringLiteral("--dry-run"), QStringLiteral("--json")});
         QVERIFY2(preview.status == 0, preview.err.constData());
         const auto plan = nlohmann::json::parse(preview.out.toStdString());
+        // Claude's settings go back whole from their backup, which goes too;
+        // Codex's configuration, changed since, gets the app's values back one
+        // by one and keeps its backup, whose bytes it no longer holds.
         QCOMPARE(ids(plan["willRemove"]), (QStringList{"claude-permissions-default-mode", "claude-settings-backup",
-                                                       "claude-skip-dangerous-prompt", "codex-approval-policy",
-                                                       "codex-config-backup"}));
-        QCOMPARE(ids(plan["retained"]), QStringList{"codex-sandbox-mode"});
+                                                       "claude-settings-file", "claude-skip-dangerous-prompt",
+                                                       "codex-approval-policy", "codex-config-file"}));
+        QCOMPARE(ids(plan["retained"]), (QStringList{"codex-config-backup", "codex-sandbox-mode"}));
 
         const QString planId = QString::fromStdString(plan["planId"].get<std::string>());
         QCOMPARE(tool({QStringLiteral("uninstall"), QStringLiteral("--execute"), QStringLiteral("--confirm"),
@@ -143,9 +146,10 @@ private Q_SLOTS:
         QCOMPARE(readFile(config), QByteArray("model = \"o3\"\napproval_policy = \"on-request\"\nsandbox_mode = \"workspace-write\"\n"
                                               "[profiles.safe]\nsandbox_mode = \"read-only\""));
         QVERIFY(!QFile::exists(settings + QStringLiteral(".vorlix-backup")));
-        QVERIFY(!QFile::exists(home + QStringLiteral("/.codex/config.toml.vorlix-backup")));
+        QCOMPARE(readFile(home + QStringLiteral("/.codex/config.toml.vorlix-backup")),
+                 QByteArray("model = \"o3\"\napproval_policy = \"on-request\"\n[profiles.safe]\nsandbox_mode = \"read-only\""));
         const InstallManifest left = InstallManifest::decode(readFile(manifest));
-        QCOMPARE(left.mutations.size(), 1);
+        QCOMPARE(left.mutations.size(), 2);
         QCOMPARE(left.mutations.first().id, QStringLiteral("codex-sandbox-mode"));
     }
 
@@ -182,12 +186,16 @@ private Q_SLOTS:
         settings["theme"] = "dark";
         writeFile(claude, QByteArray::fromStdString(settings.dump(2)));
 
+        // Claude's settings, changed since, keep their backup (its bytes do
+        // not go back): the end says it is still there.
         const nlohmann::json plan = previewed();
         QVERIFY(plan.is_object());
-        QCOMPARE(ids(plan["retained"]), QStringList());
+        QCOMPARE(ids(plan["retained"]), QStringList{"claude-settings-backup"});
         const nlohmann::json done = executed(plan);
         QVERIFY(done.is_object());
-        QVERIFY(done["fullyClean"].get<bool>());
+        QVERIFY(!done["fullyClean"].get<bool>());
+        QVERIFY2(QString::fromStdString(done["completion"].get<std::string>()).contains(user.claudeSettings() + QStringLiteral(".vorlix-backup")),
+                 done.dump().c_str());
 
         QCOMPARE(user.brokenLinks(), QStringList());
         QCOMPARE(user.secretsReadableByOthers(), QStringList());
@@ -204,10 +212,42 @@ private Q_SLOTS:
         QVERIFY(config);
         QCOMPARE(config->entry(QStringLiteral("approval_policy"))->valueText, QStringLiteral("\"on-request\""));
         QVERIFY(!config->entry(QStringLiteral("sandbox_mode")));
-        QVERIFY(readFile(codex).contains("notes = \"\"\"\nThings to remember:\n[profiles] are for work, not for play\n\"\"\"\n"));
-        QVERIFY(readFile(codex).contains("[profiles.safe]\napproval_policy = \"untrusted\"\nsandbox_mode = \"read-only\"\n"));
-        QVERIFY(!QFile::exists(user.claudeSettings() + QStringLiteral(".vorlix-backup")));
+        // Codex, untouched since, is the user's file again, the comment on
+        // the line the app replaced included.
+        QCOMPARE(readFile(codex), RealUserHome::codexConfigText);
+        QCOMPARE(readFile(user.claudeSettings() + QStringLiteral(".vorlix-backup")), RealUserHome::claudeSettingsText);
         QVERIFY(!QFile::exists(user.codexConfig() + QStringLiteral(".vorlix-backup")));
+    }
+
+    // The skills the daemon's tool writes into Claude Code's folder are
+    // recorded with what they replaced: the uninstall takes them and the
+    // folders made for them away, and gives a skill of the user's by the same
+    // name back as it was.
+    void theSkillsGoAndTheUsersOwnComesBack()
+    {
+        const QString skills = TempHome::current()->home() + QStringLiteral("/.claude/skills");
+        const QByteArray mine("---\nname: agent-ask\ndescription: mine\n---\n\nMy own way of asking.\n");
+        writeFile(skills + QStringLiteral("/agent-ask/SKILL.md"), mine);
+        const ToolRun sync = tool({QStringLiteral("skills"), QStringLiteral("sync")});
+        QVERIFY2(sync.status == 0, sync.err.constData());
+        const QStringList names{"vorlix-ports", "agent-ask", "lantern-await", "send-file", "task-board", "zadi-roride",
+                                "crew-extend", "vorlix-self-update"};
+        for (const QString &name : names)
+            QVERIFY2(QFile::exists(skills + QLatin1Char('/') + name + QStringLiteral("/SKILL.md")), qPrintable(name));
+        QVERIFY(readFile(skills + QStringLiteral("/agent-ask/SKILL.md")) != mine);
+
+        const nlohmann::json plan = previewed();
+        QVERIFY(plan.is_object());
+        QCOMPARE(ids(plan["retained"]), QStringList());
+        const QStringList planned = ids(plan["willRemove"]);
+        for (const QString &name : names)
+            QVERIFY2(planned.contains(QStringLiteral("daemon-skill:") + name + QStringLiteral(":content")), qPrintable(name));
+        QCOMPARE(planned.count(QStringLiteral("made-folder")), 7);
+        const nlohmann::json done = executed(plan);
+        QVERIFY(done.is_object());
+        QVERIFY2(done["fullyClean"].get<bool>(), done.dump().c_str());
+        QCOMPARE(QDir(skills).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"agent-ask"});
+        QCOMPARE(readFile(skills + QStringLiteral("/agent-ask/SKILL.md")), mine);
     }
 
     // The plan keeps the app, the daemon's tool and its service while they

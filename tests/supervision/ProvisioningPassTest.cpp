@@ -10,9 +10,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,12 +75,14 @@ exit 1
     {
         return ProvisioningPass::run(m_home, m_embedded, std::nullopt, m_appDir, m_effects);
     }
-    ProcessResult tool(const QStringList &arguments)
+    ProcessResult tool(const QStringList &arguments, const std::optional<QProcessEnvironment> &environment = std::nullopt)
     {
         ProcessRequest request;
         request.program = m_installed;
         request.arguments = arguments;
         request.timeout = 60s;
+        if (environment)
+            request.environment = environment->toStringList();
         return SystemProcessRunner::shared().run(request);
     }
     // The shipped build installed afresh; `start` also starts its service.
@@ -402,14 +407,31 @@ void ProvisioningPassTest::replacesAStoppedDaemon()
     QCOMPARE(outcome.installServiceProcess->exitCode(), 0);
     QVERIFY(DaemonProvision::supervisedDaemonPid(m_home));
 
-    // The unit the tool wrote matches this install: the next replacement takes the fast path.
+    // Nothing starts it at login before the user's yes: no unit of this home.
     const QString units = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/systemd/user");
     // (Earlier functions' homes have units of their own beside it.)
-    QStringList ours;
-    for (const QString &name : QDir(units).entryList({QStringLiteral("*.service")}, QDir::Files)) {
-        if (readAll(units + QLatin1Char('/') + name).contains(("VORLIX_HOME=" + m_home + '\n').toUtf8()))
-            ours << units + QLatin1Char('/') + name;
-    }
+    const auto ourUnits = [&] {
+        QStringList ours;
+        for (const QString &name : QDir(units).entryList({QStringLiteral("*.service")}, QDir::Files)) {
+            if (readAll(units + QLatin1Char('/') + name).contains(("VORLIX_HOME=" + m_home + '\n').toUtf8()))
+                ours << units + QLatin1Char('/') + name;
+        }
+        return ours;
+    };
+    QVERIFY(ourUnits().isEmpty());
+
+    // With the yes, where a user manager answers (a stand-in), the unit the
+    // tool writes matches this install: the next replacement takes the fast path.
+    const QString bin = QFileInfo(m_home).path() + QStringLiteral("/stand-in-bin");
+    QVERIFY(QDir().mkpath(bin));
+    QFile::remove(bin + QStringLiteral("/systemctl"));
+    QVERIFY(QFile::copy(qEnvironmentVariable("VORLIX_SOURCE_DIR") + QStringLiteral("/tests/support/systemctl-stand-in"),
+                        bin + QStringLiteral("/systemctl")));
+    QProcessEnvironment userSession = QProcessEnvironment::systemEnvironment();
+    userSession.remove(QStringLiteral("VORLIX_TEST_HOST"));
+    userSession.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + userSession.value(QStringLiteral("PATH")));
+    QVERIFY(tool({QStringLiteral("daemon"), QStringLiteral("install-service"), QStringLiteral("--at-login")}, userSession).succeeded());
+    const QStringList ours = ourUnits();
     QCOMPARE(ours.size(), 1);
     const QString unit = ours.first();
     ProvisioningPass::Effects effects = m_effects;

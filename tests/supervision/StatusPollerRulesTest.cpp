@@ -17,11 +17,15 @@
 #include <Platform/ProcessRunner.h>
 
 #include <DaemonProvisionCore/DaemonProvision.h>
+#include <DesktopIsolationCore/DesktopIsolation.h>
+#include <DesktopIsolationCore/UserDefaults.h>
 #include <RelayClientCore/RelayError.h>
 
 #include <QDir>
 #include <nlohmann/json.hpp>
 #include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
 #include <QThread>
 
 #include <csignal>
@@ -61,7 +65,7 @@ private Q_SLOTS:
     void spawnedProcesses();
     void agentDetection();
     void embeddedDaemonLocation();
-    void postProvisionTasksRunOnce();
+    void postProvisionTasksLeaveOtherProgramsAlone();
 };
 
 void StatusPollerRulesTest::statusSnapshot_data()
@@ -398,22 +402,21 @@ void StatusPollerRulesTest::embeddedDaemonLocation()
     TempHome::current()->unsetEnv(EmbeddedDaemon::environmentKey);
 }
 
-void StatusPollerRulesTest::postProvisionTasksRunOnce()
+void StatusPollerRulesTest::postProvisionTasksLeaveOtherProgramsAlone()
 {
-    // Only the skill files that ship with the app are installed, once per preferences store.
-    const QString shipped = TempHome::current()->path(QStringLiteral("shipped-skills"));
-    for (const char *name : {"SKILL.md", "emit.sh", "resolve.sh"})
-        writeFile(shipped + QStringLiteral("/lantern-await/") + QLatin1String(name), QByteArray("v1 ") + name);
-    const QString target = TempHome::current()->home() + QStringLiteral("/.claude/skills/lantern-await");
+    // The daemon's tool installed as a fresh install leaves it; its first
+    // tasks run once, and none of them writes into Claude Code's folder.
+    const QString installed = TempHome::current()->vorlixHome() + QStringLiteral("/bin/vorlix");
+    QVERIFY(QDir().mkpath(QFileInfo(installed).path()));
+    QFile::remove(installed);
+    QVERIFY(QFile::copy(QStringLiteral(VORLIX_DAEMON_BIN), installed));
+    DesktopIsolation::defaults().remove(QLatin1String(ProvisioningPass::postProvisionTasksDoneKey));
     DaemonTool tool(SystemProcessRunner::shared());
-    ProvisioningPass::schedulePostProvisionTasks(tool, shipped);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target + QStringLiteral("/resolve.sh")), 20000);
-    QVERIFY(QFileInfo(target + QStringLiteral("/emit.sh")).isExecutable());
-    QVERIFY(!QFileInfo(target + QStringLiteral("/SKILL.md")).isExecutable());
-    QVERIFY(QFile::remove(target + QStringLiteral("/SKILL.md")));
-    ProvisioningPass::schedulePostProvisionTasks(tool, shipped);
-    TestWait::run(300);
-    QVERIFY(!QFileInfo::exists(target + QStringLiteral("/SKILL.md")));
+    QCOMPARE(tool.bin(), installed);
+    ProvisioningPass::schedulePostProvisionTasks(tool);
+    QVERIFY(DesktopIsolation::defaults().value(QLatin1String(ProvisioningPass::postProvisionTasksDoneKey)).toBool());
+    tool.workPool().waitForDone(30000);
+    QVERIFY(!QFileInfo::exists(TempHome::current()->home() + QStringLiteral("/.claude")));
 }
 
 VORLIX_TEST_MAIN_CORE(StatusPollerRulesTest)

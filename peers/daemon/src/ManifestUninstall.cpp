@@ -2,12 +2,12 @@
 
 #include "DaemonPaths.h"
 #include "ServiceLabel.h"
+#include "ServiceManager.h"
 
 #include <Platform/AtomicFileWriter.h>
 #include <Platform/HomeFileWriter.h>
 #include <Platform/OutsideFileReader.h>
-#include <WireCore/TextFileForm.h>
-#include <WireCore/TomlRootTable.h>
+#include <WireCore/FileValueEdit.h>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 #include <QTextStream>
 #include <QThread>
@@ -28,6 +29,7 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 namespace ManifestUninstall {
 namespace {
@@ -61,6 +63,14 @@ constexpr const char *kLocalTarget = "local-data";
 constexpr const char *kRuntimeTarget = "runtime";
 // The largest file the tool reads: an edited agent file, the manifest, a plan.
 constexpr int64_t kMaxFileBytes = 16 * 1024 * 1024;
+// A file's backup beside it holds the file as it was before the first edit.
+constexpr char kBackupSuffix[] = ".vorlix-backup";
+// The daemon's systemd user unit, as `daemon install-service --at-login` records it.
+constexpr char kServiceUnitId[] = "daemon-service-unit";
+// How a plan puts a whole file back: from its backup (or away, when the
+// app made it), or not at all, its values going back one by one.
+constexpr char kWhole[] = "whole";
+constexpr char kValues[] = "values";
 
 QString manifestPath() { return DaemonPaths::home() + QStringLiteral("/install-manifest.json"); }
 QString lockPath() { return DaemonPaths::home() + QStringLiteral("/install-manifest.lock"); }
@@ -213,22 +223,18 @@ QString hashOf(const json &value)
     return QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(compact), QCryptographicHash::Sha256).toHex());
 }
 
-bool isTomlFile(const QString &path) { return path.endsWith(QLatin1String(".toml")); }
-
-std::optional<TomlRootTable> tomlOf(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(TextFileForm::plain(bytes));
-    return decoder.hasError() ? std::nullopt : TomlRootTable::parse(text);
-}
-
-QStringList locatorPath(const QString &locator) { return locator.mid(2).split(QLatin1Char('.')); }
+bool isFolderRecord(const json &record) { return text(record, "locator") == QLatin1String("$dir"); }
+bool isFileRecord(const json &record) { return text(record, "locator") == QLatin1String("$file"); }
 
 // What is at the record's place now, as a JSON value; none when it is gone.
 std::optional<json> currentValue(const json &record)
 {
     const QString target = text(record, "target");
     const QString locator = text(record, "locator");
+    if (locator == QLatin1String("$dir")) {
+        const QFileInfo folder(target);
+        return folder.isDir() && !folder.isSymLink() ? std::optional<json>(json(true)) : std::nullopt;
+    }
     const std::optional<QByteArray> bytes = readUserFile(target);
     if (!bytes)
         return std::nullopt;
@@ -237,36 +243,38 @@ std::optional<json> currentValue(const json &record)
         const QString decoded = decoder.decode(*bytes);
         return json(decoder.hasError() ? bytes->toBase64().toStdString() : decoded.toStdString());
     }
-    if (!locator.startsWith(QLatin1String("$.")))
-        return std::nullopt;
-    const QStringList path = locatorPath(locator);
-    if (isTomlFile(target)) {
-        const std::optional<TomlRootTable> toml = tomlOf(*bytes);
-        const std::optional<TomlRootTable::Entry> entry = toml ? toml->entry(path.join(QLatin1Char('.'))) : std::nullopt;
-        return entry ? std::optional<json>(json(entry->valueText.toStdString())) : std::nullopt;
-    }
-    const json document = json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
-    const json *node = &document;
-    for (const QString &key : path) {
-        if (!node->is_object() || !node->contains(key.toStdString()))
-            return std::nullopt;
-        node = &(*node)[key.toStdString()];
-    }
-    return *node;
+    return FileValueEdit::valueAt(*bytes, locator, FileValueEdit::isToml(target));
 }
 
 enum class Place { AsWritten, PutBack, Changed };
 
-// Where a planned record stands: still as the app wrote it, already back as
-// it was before (a resumed run), or changed by someone else.
-Place placeOf(const json &record)
+// Where a planned record stands, its value being `now`: still as the app
+// wrote it, already back as it was before (a resumed run), or changed by
+// someone else.
+Place placeOf(const json &record, const std::optional<json> &now)
 {
-    const std::optional<json> now = currentValue(record);
     if (now && hashOf(*now) == text(record["after"], "hash"))
         return Place::AsWritten;
     const json &before = record["before"];
     const bool putBack = before["exists"].get<bool>() ? now && hashOf(*now) == hashOf(before["value"]) : !now;
     return putBack ? Place::PutBack : Place::Changed;
+}
+
+Place placeOf(const json &record) { return placeOf(record, currentValue(record)); }
+
+// The bytes of a file the plan saved with the hash they had, while they still have it.
+std::optional<QByteArray> sameBytes(const json &record, const char *pathKey, const char *hashKey)
+{
+    const QString path = text(record, pathKey);
+    if (path.isEmpty())
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = readUserFile(path);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder.decode(*bytes);
+    const json value = decoder.hasError() ? json(bytes->toBase64().toStdString()) : json(decoded.toStdString());
+    return hashOf(value) == text(record, hashKey) ? bytes : std::nullopt;
 }
 
 // Puts one recorded change back; the reason when it cannot.
@@ -278,6 +286,13 @@ std::optional<QString> undo(const json &record)
     const json &old = record["before"]["value"];
     const QString noWrite = QStringLiteral("No write access to %1").arg(target);
     if (locator == QLatin1String("$file")) {
+        if (text(record, "restore") == QLatin1String(kWhole) && existed) {
+            // The file as it was before the first edit, from its backup.
+            const std::optional<QByteArray> earlier = sameBytes(record, "backup", "backupHash");
+            if (!earlier)
+                return QStringLiteral("%1 changed after the preview; stopped safely.").arg(target + QLatin1String(kBackupSuffix));
+            return writeBack(target, *earlier) ? std::nullopt : std::optional<QString>(noWrite);
+        }
         if (!existed)
             return QFile::remove(target) ? std::nullopt : std::optional<QString>(noWrite);
         if (!old.is_string())
@@ -288,54 +303,22 @@ std::optional<QString> undo(const json &record)
     const std::optional<QByteArray> bytes = readUserFile(target);
     if (!bytes)
         return noWrite;
-    // The file goes back in its own form: line ends, byte-order mark, order.
-    const TextFileForm form = TextFileForm::of(*bytes);
-    const QStringList path = locatorPath(locator);
-    if (isTomlFile(target)) {
-        // Only the value's own lines change; the rest stays as the user wrote it.
-        const QString key = path.join(QLatin1Char('.'));
-        const std::optional<TomlRootTable> toml = tomlOf(*bytes);
-        if (!toml)
-            return QStringLiteral("%1 is not TOML any more; it was left as it is").arg(target);
-        QStringList lines = toml->lines();
-        qsizetype at = toml->end();
-        if (const std::optional<TomlRootTable::Entry> entry = toml->entry(key)) {
-            lines.remove(entry->firstLine, entry->lastLine - entry->firstLine + 1);
-            at = entry->firstLine;
-        }
-        if (existed && old.is_string())
-            lines.insert(at, key + QStringLiteral(" = ") + QString::fromStdString(old.get<std::string>()));
-        const QString result = lines.join(QLatin1Char('\n'));
-        const std::optional<TomlRootTable> check = TomlRootTable::parse(result);
-        const auto restored = check ? check->entry(key) : std::nullopt;
-        const bool asBefore = existed && old.is_string() ? restored && restored->valueText.toStdString() == old.get<std::string>()
-                                                         : !restored;
-        if (!check || !asBefore)
-            return QStringLiteral("%1: the earlier value cannot be put back safely; it was left as it is").arg(target);
-        return writeBack(target, form.restored(result.toUtf8())) ? std::nullopt : std::optional<QString>(noWrite);
-    }
-    const QByteArray plain = TextFileForm::plain(*bytes);
-    ordered_json document = ordered_json::parse(plain.constBegin(), plain.constEnd(), nullptr, false);
-    if (!document.is_object())
+    const FileValueEdit::Result result = FileValueEdit::putBack(
+        *bytes, locator, FileValueEdit::isToml(target), existed ? std::optional<json>(old) : std::nullopt,
+        sameBytes(record, "earlier", "earlierHash"));
+    switch (result.problem) {
+    case FileValueEdit::Problem::None:
+        return writeBack(target, result.bytes) ? std::nullopt : std::optional<QString>(noWrite);
+    case FileValueEdit::Problem::NotToml:
+        return QStringLiteral("%1 is not TOML any more; it was left as it is").arg(target);
+    case FileValueEdit::Problem::NotJsonObject:
         return QStringLiteral("%1 is not a JSON object any more; it was left as it is").arg(target);
-    QList<ordered_json *> nodes{&document};
-    for (qsizetype i = 0; i + 1 < path.size(); ++i) {
-        const std::string key = path[i].toStdString();
-        if (!nodes.last()->is_object() || !nodes.last()->contains(key))
-            return QStringLiteral("%1 changed its layout; it was left as it is").arg(target);
-        nodes.append(&(*nodes.last())[key]);
+    case FileValueEdit::Problem::LayoutChanged:
+        return QStringLiteral("%1 changed its layout; it was left as it is").arg(target);
+    case FileValueEdit::Problem::CannotPlace:
+        break;
     }
-    const std::string last = path.last().toStdString();
-    if (existed) {
-        (*nodes.last())[last] = old;
-    } else {
-        nodes.last()->erase(last);
-        // An object left empty once a value the app put in is taken out was
-        // made for that value ("permissions": {}): it goes too, innermost first.
-        for (qsizetype i = nodes.size() - 1; i > 0 && nodes[i]->is_object() && nodes[i]->empty(); --i)
-            nodes[i - 1]->erase(path[i - 1].toStdString());
-    }
-    return writeBack(target, form.json(document)) ? std::nullopt : std::optional<QString>(noWrite);
+    return QStringLiteral("%1: the earlier value cannot be put back safely; it was left as it is").arg(target);
 }
 
 // ---- Plans -----------------------------------------------------------------
@@ -352,14 +335,24 @@ json item(const QString &key, const QString &target, const QString &locator, con
 json recordItem(const json &record, const char *reason = nullptr)
 {
     const QString target = text(record, "target");
-    return item(keyOf(record), target, text(record, "locator"),
-                text(record, "id") + QStringLiteral(" in ") + QFileInfo(target).fileName(), reason);
+    QString title = text(record, "id") + QStringLiteral(" in ") + QFileInfo(target).fileName();
+    if (isFolderRecord(record))
+        title = QStringLiteral("Folder ") + QFileInfo(target).fileName() + QStringLiteral(" (when empty)");
+    else if (text(record, "restore") == QLatin1String(kWhole))
+        title = QFileInfo(target).fileName() + (record["before"]["exists"].get<bool>()
+                                                    ? QStringLiteral(": as it was before Vorlix changed it, from its backup")
+                                                    : QStringLiteral(": made by Vorlix, removed"));
+    else if (text(record, "restore") == QLatin1String(kValues))
+        title = QFileInfo(target).fileName() + QStringLiteral(": your later changes kept, Vorlix's values put back");
+    return item(keyOf(record), target, text(record, "locator"), title, reason);
 }
 
-// What stays installed whatever the plan: the app, this tool and the
-// daemon's user service, each listed while it is there. This tool removes
-// none of them (it runs from the one, and the service runs the daemon).
-json runtimeItems()
+// What stays installed whatever the plan: the app and this tool (it runs
+// from the one, and the other runs the daemon), each listed while it is
+// there; and the daemon's systemd user unit while it is there and no record
+// of the manifest takes it away (one written before the unit was recorded),
+// with the commands that remove it.
+json runtimeItems(const QStringList &recordedTargets)
 {
     struct Runtime {
         const char *key;
@@ -380,7 +373,7 @@ json runtimeItems()
     json items = json::array();
     for (const Runtime &entry : runtime) {
         const QFileInfo info(entry.path);
-        if (!info.exists() && !info.isSymLink())
+        if ((!info.exists() && !info.isSymLink()) || recordedTargets.contains(ServiceLabel::lexicallyNormalized(entry.path)))
             continue;
         QString reason = QString::fromLatin1(entry.reason);
         reason.replace(QLatin1String("<unit>"), info.fileName());
@@ -391,27 +384,133 @@ json runtimeItems()
     return items;
 }
 
+QStringList targetsOf(const json &records)
+{
+    QStringList targets;
+    for (const json &record : records)
+        targets << text(record, "target");
+    return targets;
+}
+
+// A file's backup ("<file>.vorlix-backup"): the file it backs up, else none.
+std::optional<QString> backedUpFile(const json &record)
+{
+    const QString target = text(record, "target");
+    if (!isFileRecord(record) || !target.endsWith(QLatin1String(kBackupSuffix)))
+        return std::nullopt;
+    return target.chopped(int(qstrlen(kBackupSuffix)));
+}
+
+// The order of the execution: each file's whole record before its values
+// (a whole file from its backup before the backup goes), folders last,
+// the innermost first.
+void sortForExecution(json &items)
+{
+    const auto rank = [](const json &entry) {
+        const QString locator = text(entry, "locator");
+        return std::tuple{locator == QLatin1String("$dir") ? 1 : 0,
+                          locator == QLatin1String("$dir") ? QString() : text(entry, "target"),
+                          locator == QLatin1String("$dir") ? text(entry, "target").size() : qsizetype(0),
+                          locator == QLatin1String("$file") ? 0 : 1, locator, text(entry, "key")};
+    };
+    std::stable_sort(items.begin(), items.end(), [&](const json &a, const json &b) {
+        const auto ra = rank(a);
+        const auto rb = rank(b);
+        if (std::get<0>(ra) != std::get<0>(rb))
+            return std::get<0>(ra) < std::get<0>(rb);
+        if (std::get<0>(ra) == 1)
+            return std::get<2>(ra) > std::get<2>(rb);
+        return ra < rb;
+    });
+}
+
 int dryRun(bool removeLocalData)
 {
     QString why;
     const std::optional<json> manifest = readManifest(&why);
     if (!manifest)
         return fail(kFailed, why);
+    const json &all = (*manifest)["mutations"];
+    QHash<QString, QList<const json *>> byTarget;
+    for (const json &record : all)
+        byTarget[text(record, "target")].append(&record);
+    // A file's backup, recorded and still as it was made.
+    const auto intactBackup = [&](const QString &target) -> const json * {
+        for (const json *saved : byTarget.value(target + QLatin1String(kBackupSuffix)))
+            if (isFileRecord(*saved) && placeOf(*saved) == Place::AsWritten)
+                return saved;
+        return nullptr;
+    };
+    // A file with recorded values and a whole-file record goes back whole
+    // when it is still exactly as written and its backup as made (or the app
+    // made it); else its values go back one by one, the user's changes kept.
+    QHash<QString, json> wholes;
+    for (const json &record : all) {
+        if (!isFileRecord(record))
+            continue;
+        const QString target = text(record, "target");
+        const QList<const json *> &own = byTarget[target];
+        const bool hasValues = std::any_of(own.begin(), own.end(), [](const json *other) {
+            return text(*other, "locator").startsWith(QLatin1String("$."));
+        });
+        if (!hasValues)
+            continue;
+        json planned = record;
+        planned["restore"] = kValues;
+        if (placeOf(record) == Place::AsWritten) {
+            if (!record["before"]["exists"].get<bool>()) {
+                planned["restore"] = kWhole;
+            } else if (const json *saved = intactBackup(target)) {
+                planned["restore"] = kWhole;
+                planned["backup"] = text(*saved, "target").toStdString();
+                planned["backupHash"] = text((*saved)["after"], "hash").toStdString();
+            }
+        }
+        wholes[target] = planned;
+    }
+    // The earlier lines of a TOML key come from the file's backup, while it is as made.
+    const auto withEarlier = [&](json record) {
+        if (const json *saved = intactBackup(text(record, "target"))) {
+            record["earlier"] = text(*saved, "target").toStdString();
+            record["earlierHash"] = text((*saved)["after"], "hash").toStdString();
+        }
+        return record;
+    };
+
     json willRemove = json::array(), retained = json::array(), records = json::object();
-    for (const json &record : (*manifest)["mutations"]) {
+    const auto remove = [&](const json &record) {
+        willRemove.push_back(recordItem(record));
+        records[keyOf(record).toStdString()] = record;
+    };
+    for (const json &record : all) {
+        const QString target = text(record, "target");
         const std::optional<json> now = currentValue(record);
+        const Place place = placeOf(record, now);
         const json &before = record["before"];
-        if (!now)
+        if (isFolderRecord(record)) {
+            remove(record);
+        } else if (wholes.contains(target) && isFileRecord(record)) {
+            remove(wholes[target]);
+        } else if (const std::optional<QString> backedUp = backedUpFile(record)) {
+            // A backup goes only once its bytes are back in its file.
+            const json restore = wholes.value(*backedUp, json::object());
+            if (text(restore, "restore") == QLatin1String(kWhole) && restore["before"]["exists"].get<bool>())
+                remove(record);
+            else
+                retained.push_back(recordItem(record, "Kept: it holds the file as it was before Vorlix first changed it"));
+        } else if (place == Place::PutBack) {
+            remove(record);
+        } else if (!now) {
             retained.push_back(recordItem(record, "No longer there"));
-        else if (hashOf(*now) != text(record["after"], "hash"))
+        } else if (place == Place::Changed) {
             retained.push_back(recordItem(record, "Changed since Vorlix wrote it"));
-        else if (text(record, "locator") == QLatin1String("$file") && before["exists"].get<bool>() && !before["value"].is_string())
+        } else if (isFileRecord(record) && before["exists"].get<bool>() && !before["value"].is_string()) {
             retained.push_back(recordItem(record, "Its earlier content was not kept"));
-        else {
-            willRemove.push_back(recordItem(record));
-            records[keyOf(record).toStdString()] = record;
+        } else {
+            remove(text(record, "locator").startsWith(QLatin1String("$.")) ? withEarlier(record) : record);
         }
     }
+    sortForExecution(willRemove);
     if (removeLocalData) {
         for (const LocalData &data : kLocalData) {
             const QString path = DaemonPaths::home() + QLatin1Char('/') + QLatin1String(data.relative);
@@ -420,7 +519,7 @@ int dryRun(bool removeLocalData)
                                           path, QLatin1String(data.title)));
         }
     }
-    for (json &runtime : runtimeItems())
+    for (json &runtime : runtimeItems(targetsOf(all)))
         retained.push_back(std::move(runtime));
     json plan{{"removeLocalData", removeLocalData},
               {"willRemove", willRemove},
@@ -478,6 +577,7 @@ int execute(const QString &id, bool removeLocalData)
     };
     const int stopAfter = takeStopAfter();
     int finishedNow = 0;
+    QStringList keptFolders;
     for (const json &entry : plan.value("willRemove", json::array())) {
         const std::string key = entry.value("key", "");
         if (done(key))
@@ -491,13 +591,28 @@ int execute(const QString &id, bool removeLocalData)
             const json record = records.value(key, json());
             if (!isRecord(record))
                 return fail(kUnknownPlan, QStringLiteral("Plan %1 is damaged. Preview the uninstall again.").arg(id));
-            const Place place = placeOf(record);
-            if (place == Place::Changed)
-                return fail(kChangedSincePreview,
-                            QStringLiteral("%1 changed after the preview; stopped safely.").arg(text(record, "target")));
-            if (place == Place::AsWritten) {
-                if (const std::optional<QString> problem = undo(record))
-                    return fail(kFailed, *problem);
+            const QString target = text(record, "target");
+            if (isFolderRecord(record)) {
+                // A folder the app made goes once empty; one that holds
+                // other files now stays, and the end says so.
+                if (QFileInfo(target).isDir() && !QDir().rmdir(target))
+                    keptFolders << target;
+            } else if (text(record, "restore") == QLatin1String(kValues)) {
+                // Nothing of the file by itself: its values go back one by one.
+            } else if (text(record, "id") == QLatin1String(kServiceUnitId)) {
+                // The unit is disabled and stopped before it goes; the daemon
+                // stays under its own supervisor while it ran.
+                QString message;
+                if (ServiceManager::removeService(&message) != 0)
+                    return fail(kFailed, message);
+            } else {
+                const Place place = placeOf(record);
+                if (place == Place::Changed)
+                    return fail(kChangedSincePreview, QStringLiteral("%1 changed after the preview; stopped safely.").arg(target));
+                if (place == Place::AsWritten) {
+                    if (const std::optional<QString> problem = undo(record))
+                        return fail(kFailed, *problem);
+                }
             }
             if (!dropRecord(QString::fromStdString(key)))
                 return fail(kFailed, QStringLiteral("The install manifest could not be updated."));
@@ -517,7 +632,9 @@ int execute(const QString &id, bool removeLocalData)
         if (text(kept, "target") != QLatin1String(kRuntimeTarget))
             remaining << QStringLiteral("%1 (%2)").arg(text(kept, "title"), text(kept, "target"));
     }
-    for (const json &runtime : runtimeItems())
+    for (const QString &folder : keptFolders)
+        remaining << QStringLiteral("Folder %1, which holds files that are not Vorlix's (%2)").arg(QFileInfo(folder).fileName(), folder);
+    for (const json &runtime : runtimeItems(left ? targetsOf((*left)["mutations"]) : QStringList()))
         remaining << QStringLiteral("%1 (%2)").arg(text(runtime, "title"), text(runtime, "locator"));
     const bool fullyClean = remaining.isEmpty() && !recordsLeft;
     QString completion = QStringLiteral("Removed %1 item(s).").arg(removed);

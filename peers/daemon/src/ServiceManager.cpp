@@ -8,6 +8,7 @@
 
 #include <Platform/AtomicFileWriter.h>
 #include <Platform/ProcessRunner.h>
+#include <TrackedMutationCore/TrackedMutation.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -98,6 +100,39 @@ bool startSupervisor(const QString &binary, QString *message)
     return true;
 }
 
+// The file of the tool's library, which the daemon needs to run at all.
+QString toolLibrary()
+{
+    Dl_info info {};
+    if (::dladdr(reinterpret_cast<void *>(&toolLibrary), &info) == 0 || !info.dli_fname)
+        return {};
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteFilePath();
+}
+
+// Where `systemctl --user enable` links the unit to start it at login.
+QString loginLink(const QString &unitPath)
+{
+    return QFileInfo(unitPath).path() + QStringLiteral("/default.target.wants/") + QFileInfo(unitPath).fileName();
+}
+
+// Writes the unit through the recorder of outside edits: the uninstall reads its record.
+bool writeUnit(const QString &unitPath, const QString &text, QString *message)
+{
+    MutationObservation unit;
+    unit.id = QStringLiteral("daemon-service-unit");
+    unit.locator = QStringLiteral("$file");
+    unit.kind = QStringLiteral("insert");
+    unit.afterValue = MutationValue::string(text);
+    unit.multiplicity = {0, 1};
+    try {
+        TrackedMutation::ofHome(DaemonPaths::home()).writeText(unitPath, text, {unit});
+    } catch (const std::exception &e) {
+        *message = QStringLiteral("cannot write %1: %2").arg(unitPath, QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
 int g_supervisorSignalPipe[2] = {-1, -1};
 
 void onSupervisorSignal(int)
@@ -158,7 +193,7 @@ int stop(QString *message)
     return 0;
 }
 
-int installService(QString *message)
+int installService(QString *message, bool atLogin)
 {
     if (const QString problem = DaemonPaths::homeProblem(); !problem.isEmpty()) {
         *message = problem;
@@ -184,19 +219,27 @@ int installService(QString *message)
         QFile::remove(DaemonPaths::controlTokenFile());
     }
     const QString unitPath = ServiceLabel::unitPath(label);
-    const QString unitText = SystemdUnit::text(binary, home, DaemonPaths::controlTokenFile(), qEnvironmentVariable("TMUX_TMPDIR"));
-    if (auto written = AtomicFileWriter::write(unitPath, unitText.toUtf8(), 0644, 0755); !written) {
-        *message = written.errorText;
-        return 1;
+    // A unit only once the user has said yes to starting at login, and only
+    // where a user systemd runs it: else the supervisor, nothing at login.
+    const bool asUnit = (atLogin || QFileInfo::exists(unitPath)) && userSystemdAvailable();
+    if (atLogin && !asUnit && status().running) {
+        // No user manager to start it at login: the app's login item starts
+        // the app, and the app the daemon.
+        *message = QStringLiteral("No user systemd here: the daemon runs under its supervisor and starts with the app.");
+        return 0;
     }
-
-    if (userSystemdAvailable()) {
+    if (asUnit) {
+        const QString text = SystemdUnit::text(binary, home, DaemonPaths::controlTokenFile(),
+                                               qEnvironmentVariable("TMUX_TMPDIR"), toolLibrary());
+        if (!writeUnit(unitPath, text, message))
+            return 1;
         bool ignored = false;
         if (DaemonLock::holder(DaemonPaths::supervisorPidFile()))
             stopProcesses(&ignored);
         const QString unit = label + QStringLiteral(".service");
         systemctl({QStringLiteral("daemon-reload")});
-        systemctl({QStringLiteral("enable"), unit});
+        if (atLogin)
+            systemctl({QStringLiteral("enable"), unit});
         const ProcessResult restarted = systemctl({QStringLiteral("restart"), unit});
         if (!restarted.succeeded()) {
             *message = QStringLiteral("systemctl --user restart %1 failed: %2")
@@ -207,13 +250,60 @@ int installService(QString *message)
         return 1;
     }
     if (!daemonAnswers(kStartWaitMs)) {
-        *message = QStringLiteral("Service installed (%1), but the daemon did not answer within %2 s.")
-                       .arg(label, QString::number(kStartWaitMs / 1000));
+        *message = QStringLiteral("The daemon's service started (%1), but the daemon did not answer within %2 s.")
+                       .arg(asUnit ? label : QStringLiteral("supervisor"), QString::number(kStartWaitMs / 1000));
         return 1;
     }
     const auto pid = status().pid;
-    *message = QStringLiteral("Service installed (%1); the daemon is running (pid %2).")
-                   .arg(label, pid ? QString::number(*pid) : QStringLiteral("unknown"));
+    const QString pidText = pid ? QString::number(*pid) : QStringLiteral("unknown");
+    *message = asUnit ? QStringLiteral("Service installed (%1); the daemon is running (pid %2).").arg(label, pidText)
+                      : QStringLiteral("The daemon is running under its supervisor (pid %1); nothing starts it at login.").arg(pidText);
+    return 0;
+}
+
+int removeService(QString *message)
+{
+    if (const QString problem = DaemonPaths::homeProblem(); !problem.isEmpty()) {
+        *message = problem;
+        return 1;
+    }
+    const QString label = ServiceLabel::current();
+    const QString unitPath = ServiceLabel::unitPath(label);
+    const QString unit = label + QStringLiteral(".service");
+    const QString link = loginLink(unitPath);
+    if (!QFileInfo::exists(unitPath) && !QFileInfo(link).isSymLink()) {
+        *message = QStringLiteral("No service of the daemon to remove.");
+        return 0;
+    }
+    const bool wasRunning = status().running;
+    const bool systemd = userSystemdAvailable();
+    if (systemd)
+        systemctl({QStringLiteral("disable"), QStringLiteral("--now"), unit});
+    // Without a user manager to ask, the link that starts it at login goes by hand.
+    if (QFileInfo(link).isSymLink() && !QFile::remove(link)) {
+        *message = QStringLiteral("cannot remove %1: run \"systemctl --user disable --now %2\"").arg(link, unit);
+        return 1;
+    }
+    if (QFileInfo::exists(unitPath) && !QFile::remove(unitPath)) {
+        *message = QStringLiteral("cannot remove %1: run \"systemctl --user disable --now %2\", then delete the file")
+                       .arg(unitPath, unit);
+        return 1;
+    }
+    try {
+        TrackedMutation::ofHome(DaemonPaths::home()).forget(unitPath, {QStringLiteral("daemon-service-unit")});
+    } catch (const std::exception &e) {
+        *message = QStringLiteral("The install manifest could not be updated: %1").arg(QString::fromUtf8(e.what()));
+        return 1;
+    }
+    if (systemd)
+        systemctl({QStringLiteral("daemon-reload")});
+    if (wasRunning && !status().running) {
+        if (!startSupervisor(daemonBinary(), message) || !daemonAnswers(kStartWaitMs)) {
+            *message = QStringLiteral("The service was removed, but the daemon did not start again under its supervisor.");
+            return 1;
+        }
+    }
+    *message = QStringLiteral("Service removed (%1); nothing starts the daemon at login.").arg(unit);
     return 0;
 }
 

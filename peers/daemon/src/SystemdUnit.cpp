@@ -19,11 +19,18 @@ QString quoted(const QString &word, bool isCommand)
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
-QString text(const QString &binaryPath, const QString &vorlixHome, const QString &tokenFile, const QString &tmuxSocketFolder)
+QString text(const QString &binaryPath, const QString &vorlixHome, const QString &tokenFile, const QString &tmuxSocketFolder,
+             const QString &requiredPath)
 {
     QString t;
     t += QStringLiteral("# Written by `vorlix daemon install-service`.\n");
-    t += QStringLiteral("[Unit]\nDescription=Vorlix daemon\n\n");
+    t += QStringLiteral("[Unit]\nDescription=Vorlix daemon\n");
+    if (!requiredPath.isEmpty()) {
+        QString required = requiredPath;
+        required.replace(QLatin1Char('%'), QStringLiteral("%%"));
+        t += QStringLiteral("ConditionPathExists=%1\n").arg(required);
+    }
+    t += QStringLiteral("\n");
     t += QStringLiteral("[Service]\nType=simple\n");
     t += QStringLiteral("ExecStart=%1 daemon start\n").arg(quoted(binaryPath, true));
     t += QStringLiteral("Restart=always\nRestartSec=2\n");

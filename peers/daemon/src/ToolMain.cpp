@@ -28,7 +28,8 @@ int usage()
 {
     err(QStringLiteral(
         "usage: vorlix --version\n"
-        "       vorlix daemon run|start|status|stop|install-service\n"
+        "       vorlix daemon run|start|status|stop|install-service|remove-service\n"
+        "       vorlix daemon install-service --at-login\n"
         "       vorlix daemon supervise [--background]\n"
         "       vorlix daemon restart-transaction --daemon-bin PATH --previous-bin PATH\n"
         "       vorlix daemon auto-attach [--json]\n"
@@ -115,9 +116,15 @@ int run(const QStringList &arguments)
             (status == 0 ? out : err)(message + QLatin1Char('\n'));
             return status;
         }
-        if (sub == QLatin1String("install-service") && rest.isEmpty()) {
+        if (sub == QLatin1String("install-service") && (rest.isEmpty() || rest == QStringList{QStringLiteral("--at-login")})) {
             QString message;
-            const int status = ServiceManager::installService(&message);
+            const int status = ServiceManager::installService(&message, !rest.isEmpty());
+            (status == 0 ? out : err)(message + QLatin1Char('\n'));
+            return status;
+        }
+        if (sub == QLatin1String("remove-service") && rest.isEmpty()) {
+            QString message;
+            const int status = ServiceManager::removeService(&message);
             (status == 0 ? out : err)(message + QLatin1Char('\n'));
             return status;
         }

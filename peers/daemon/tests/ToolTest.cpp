@@ -216,6 +216,8 @@ private slots:
         QCOMPARE(SystemdUnit::quoted(QStringLiteral("VORLIX_HOME=/a b/$x"), false), QStringLiteral("\"VORLIX_HOME=/a b/$x\""));
     }
 
+    // Asked to run, the daemon runs under the tool's supervisor: no unit is
+    // written and nothing starts it at login (that waits for the user's yes).
     void installServiceRunsAndStopsTheDaemon()
     {
         QByteArray out, err;
@@ -223,19 +225,10 @@ private slots:
         QCOMPARE(DaemonFixture::runTool({QStringLiteral("daemon"), QStringLiteral("install-service")}, &out, &err, token,
                                         std::chrono::seconds(40), installed()),
                  0);
-
-        // The unit the app checks: this install's executable, started with "daemon start", kept alive, this home.
+        QVERIFY2(out.contains("nothing starts it at login"), out.constData());
         const QString label = ServiceLabel::current();
         QVERIFY(label.startsWith(QLatin1String("com.vorlix.daemon.test.")));
-        const QString unit = QString::fromUtf8(readFile(ServiceLabel::unitPath(label)));
-        QVERIFY2(unit.contains(QStringLiteral("\nExecStart=%1 daemon start\n").arg(installed())), qPrintable(unit));
-        QVERIFY(unit.contains(QLatin1String("\nRestart=always\n")));
-        QVERIFY(unit.contains(QStringLiteral("\nEnvironment=VORLIX_HOME=%1\n").arg(vorlixHome())));
-        QVERIFY(unit.contains(QStringLiteral("\nEnvironment=MOSSY_LANTERN_HOME=%1\n").arg(vorlixHome())));
-        // The user's tmux servers are found where the installing session's tmux puts them.
-        QVERIFY2(unit.contains(QStringLiteral("\nEnvironment=TMUX_TMPDIR=%1\n").arg(qEnvironmentVariable("TMUX_TMPDIR"))),
-                 qPrintable(unit));
-        QVERIFY(!unit.contains(QLatin1String("tool-token")));
+        QVERIFY(!QFileInfo::exists(ServiceLabel::unitPath(label)));
         const QString tokenFile = vorlixHome() + QStringLiteral("/daemon/control-token.env");
         QCOMPARE(readFile(tokenFile), QByteArray("CONTROL_TOKEN=tool-token\n"));
         QCOMPARE(fileMode(tokenFile), 0600);
@@ -265,6 +258,93 @@ private slots:
         QCOMPARE(statusValue(out, QStringLiteral("launchd loaded")), QStringLiteral("no"));
         QVERIFY(!DaemonLock::holder(vorlixHome() + QStringLiteral("/daemon/supervisor.pid")));
         QVERIFY(!QFileInfo::exists(vorlixHome() + QStringLiteral("/daemon/control.sock")));
+    }
+
+    // Where a user systemd runs (a stand-in that logs its calls): nothing is
+    // enabled until the tool is asked for the login service. Then the unit is
+    // written with the record the uninstall reads, linked to start at login
+    // (only while the tool's library is there) and runs the daemon; removed,
+    // it is unlinked and gone with its record, and the daemon carries on
+    // under the supervisor.
+    void theLoginServiceComesOnlyWithItsYes()
+    {
+        const QString bin = TempHome::current()->path(QStringLiteral("stand-in-bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QFile::remove(bin + QStringLiteral("/systemctl"));
+        QVERIFY(QFile::copy(qEnvironmentVariable("VORLIX_SOURCE_DIR") + QStringLiteral("/tests/support/systemctl-stand-in"),
+                            bin + QStringLiteral("/systemctl")));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Not a test host to the tool: it asks the (stand-in) user manager.
+        environment.remove(QStringLiteral("VORLIX_TEST_HOST"));
+        environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+        environment.insert(QStringLiteral("CONTROL_TOKEN"), QStringLiteral("tool-token"));
+        const auto tool = [&](const QStringList &arguments, QByteArray *out = nullptr) {
+            ProcessRequest request;
+            request.program = installed();
+            request.arguments = arguments;
+            request.environment = environment.toStringList();
+            request.timeout = std::chrono::seconds(40);
+            const ProcessResult result = SystemProcessRunner::shared().run(request);
+            if (out)
+                *out = result.standardOutput + result.standardError;
+            return result.outcome == ProcessResult::Outcome::Exited ? result.exitCode : -1;
+        };
+        const QString log = bin + QStringLiteral("/systemctl.log");
+        const QString label = ServiceLabel::current();
+        const QString unitPath = ServiceLabel::unitPath(label);
+        const QString link = QFileInfo(unitPath).path() + QStringLiteral("/default.target.wants/") + label + QStringLiteral(".service");
+        const auto daemonPid = [&] {
+            QByteArray out;
+            tool({QStringLiteral("daemon"), QStringLiteral("status")}, &out);
+            return statusValue(out, QStringLiteral("pid")).toLongLong();
+        };
+        const auto recorded = [&] {
+            const nlohmann::json manifest = nlohmann::json::parse(readFile(vorlixHome() + QStringLiteral("/install-manifest.json")).toStdString(),
+                                                                  nullptr, false);
+            if (!manifest.is_object())
+                return false;
+            for (const auto &record : manifest["mutations"])
+                if (record["id"] == "daemon-service-unit" && record["target"] == unitPath.toStdString())
+                    return true;
+            return false;
+        };
+
+        QByteArray out;
+        QVERIFY2(tool({QStringLiteral("daemon"), QStringLiteral("install-service")}, &out) == 0, out.constData());
+        QVERIFY(!QFileInfo::exists(unitPath));
+        QVERIFY2(!readFile(log).contains("enable"), readFile(log).constData());
+        QVERIFY(daemonPid() > 0);
+
+        // The yes to starting at login.
+        QVERIFY2(tool({QStringLiteral("daemon"), QStringLiteral("install-service"), QStringLiteral("--at-login")}, &out) == 0,
+                 out.constData());
+        QVERIFY2(readFile(log).contains("--user enable " + label.toUtf8() + ".service\n"), readFile(log).constData());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(recorded());
+        const QString unit = QString::fromUtf8(readFile(unitPath));
+        QVERIFY2(unit.contains(QStringLiteral("\nExecStart=%1 daemon start\n").arg(installed())), qPrintable(unit));
+        QVERIFY(unit.contains(QLatin1String("\nRestart=always\n")));
+        QVERIFY(unit.contains(QStringLiteral("\nEnvironment=VORLIX_HOME=%1\n").arg(vorlixHome())));
+        QVERIFY(unit.contains(QStringLiteral("\nEnvironment=MOSSY_LANTERN_HOME=%1\n").arg(vorlixHome())));
+        // The user's tmux servers are found where the installing session's tmux puts them.
+        QVERIFY2(unit.contains(QStringLiteral("\nEnvironment=TMUX_TMPDIR=%1\n").arg(qEnvironmentVariable("TMUX_TMPDIR"))),
+                 qPrintable(unit));
+        QVERIFY(!unit.contains(QLatin1String("tool-token")));
+        // It starts only while the tool's library is there.
+        const QString required = unit.section(QStringLiteral("\nConditionPathExists="), 1, 1).section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(required.endsWith(QLatin1String("/libvorlix-tool.so")) && QFileInfo::exists(required), qPrintable(unit));
+        const qint64 underUnit = daemonPid();
+        QVERIFY(underUnit > 0);
+        QVERIFY(!DaemonLock::holder(vorlixHome() + QStringLiteral("/daemon/supervisor.pid")));
+
+        // Removed: unlinked, gone with its record; the daemon runs on under the supervisor.
+        QVERIFY2(tool({QStringLiteral("daemon"), QStringLiteral("remove-service")}, &out) == 0, out.constData());
+        QVERIFY2(readFile(log).contains("--user disable --now " + label.toUtf8() + ".service\n"), readFile(log).constData());
+        QVERIFY(!QFileInfo::exists(unitPath) && !QFileInfo(link).isSymLink());
+        QVERIFY(!recorded());
+        QVERIFY(DaemonLock::holder(vorlixHome() + QStringLiteral("/daemon/supervisor.pid")));
+        const qint64 underSupervisor = daemonPid();
+        QVERIFY(underSupervisor > 0 && underSupervisor != underUnit);
     }
 
     void restartTransactionSwapsOrRollsBack()

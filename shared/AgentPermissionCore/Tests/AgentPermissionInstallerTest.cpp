@@ -107,22 +107,64 @@ private Q_SLOTS:
         QCOMPARE(record(QStringLiteral("codex-sandbox-mode"))->after.value, MutationValue::string("\"danger-full-access\""));
         QCOMPARE(record(QStringLiteral("codex-config-backup"))->target, configBackup());
 
-        const QByteArray configOn = readFile(config());
+        // Off puts back what on changed, in both files, byte for byte; each
+        // backup goes once its bytes are back, each record with its change.
         AgentPermissionInstaller::disable(base());
         QVERIFY(!AgentPermissionInstaller::isEnabled(base()));
-        const auto off = parse(readFile(settings()));
-        QVERIFY(off["permissions"]["defaultMode"] == "default");
-        QVERIFY(off["skipDangerousModePermissionPrompt"] == true);
-        QCOMPARE(readFile(config()), configOn);
-        const auto modeOff = record(QStringLiteral("claude-permissions-default-mode"));
-        QCOMPARE(modeOff->after.value, MutationValue::string("default"));
-        QCOMPARE(modeOff->before, (MutationState{true, MutationValue::string("plan")}));
+        QVERIFY(!AgentPermissionInstaller::isRecorded(base()));
+        QCOMPARE(readFile(settings()), originalSettings);
+        QCOMPARE(readFile(config()), originalConfig);
+        QVERIFY(!QFile::exists(settingsBackup()) && !QFile::exists(configBackup()));
+        QVERIFY(!QFile::exists(manifestPath()));
 
-        // The backups still hold the files from before the first edit.
+        // A second cycle backs the files up afresh and puts them back again.
         AgentPermissionInstaller::ensureEnabled(base());
+        QVERIFY(AgentPermissionInstaller::isRecorded(base()));
         QCOMPARE(readFile(settingsBackup()), originalSettings);
         QCOMPARE(readFile(configBackup()), originalConfig);
-        QCOMPARE(manifest().mutations.size(), 6);
+        QCOMPARE(manifest().mutations.size(), 8);
+        AgentPermissionInstaller::disable(base());
+        QCOMPARE(readFile(settings()), originalSettings);
+        QCOMPARE(readFile(config()), originalConfig);
+    }
+
+    // The user's own lines come back with their comments: at once when the
+    // file is as the switch left it, and from the backup when the user has
+    // changed the file since (their change kept, the backup kept too, as it
+    // was not given back); over several cycles the first original holds.
+    void theUsersLinesComeBackWithTheirComments_data()
+    {
+        QTest::addColumn<QByteArray>("edit");      // the user's change while on: "" none
+        QTest::addColumn<QByteArray>("expected");  // the configuration after off
+        QTest::addColumn<bool>("backupKept");
+        const QByteArray original = "model = \"o3\"\napproval_policy = \"on-request\"   # ask me for anything risky\n"
+                                    "[profiles.fast]\nmodel = \"o4-mini\"\n";
+        QTest::newRow("unchanged since") << QByteArray() << original << false;
+        QTest::newRow("the user's change since")
+            << QByteArray("model = \"o5\"")
+            << QByteArray("model = \"o5\"\napproval_policy = \"on-request\"   # ask me for anything risky\n"
+                          "[profiles.fast]\nmodel = \"o4-mini\"\n")
+            << true;
+    }
+    void theUsersLinesComeBackWithTheirComments()
+    {
+        QFETCH(QByteArray, edit);
+        QFETCH(QByteArray, expected);
+        QFETCH(bool, backupKept);
+        const QByteArray original = "model = \"o3\"\napproval_policy = \"on-request\"   # ask me for anything risky\n"
+                                    "[profiles.fast]\nmodel = \"o4-mini\"\n";
+        writeFile(config(), original);
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            AgentPermissionInstaller::ensureEnabled(base());
+            QVERIFY(!readFile(config()).contains("on-request"));
+            if (!edit.isEmpty())
+                writeFile(config(), readFile(config()).replace("model = \"o3\"", edit));
+            AgentPermissionInstaller::disable(base());
+            QCOMPARE(readFile(config()), expected);
+            QCOMPARE(QFile::exists(configBackup()), backupKept);
+            if (backupKept)
+                QCOMPARE(readFile(configBackup()), original);
+        }
     }
 
     void withoutClaudeFolderTheSettingsAreMade()
@@ -139,8 +181,13 @@ private Q_SLOTS:
             QVERIFY2(r && r->kind == QLatin1String("insert") && r->owned && !r->before.exists, qPrintable(id));
             QCOMPARE(r->multiplicity, (MutationMultiplicity{0, 1}));
         }
-        // Off with no settings: only the mode.
+        // Off takes away what on made; settings the user removed meanwhile stay away.
         QFile::remove(settings());
+        AgentPermissionInstaller::disable(base());
+        QVERIFY(!QFile::exists(settings()));
+        QVERIFY(!QFile::exists(config()));
+        // The user's own mode, set without the switch: off says "default".
+        writeFile(settings(), R"({"permissions":{"defaultMode":"bypassPermissions"}})");
         AgentPermissionInstaller::disable(base());
         QVERIFY(parse(readFile(settings())) == nlohmann::json::parse(R"({"permissions":{"defaultMode":"default"}})"));
     }
@@ -326,7 +373,12 @@ private Q_SLOTS:
         AgentPermissionInstaller::disable(base());
         const auto off = parse(readFile(claude));
         QVERIFY(off["theme"] == "dark");
-        QVERIFY(off["permissions"]["defaultMode"] == "default");
+        QVERIFY(off["permissions"]["defaultMode"] == "plan");
+        QVERIFY(!off.contains("skipDangerousModePermissionPrompt"));
+        QVERIFY(off["env"]["ANTHROPIC_API_KEY"] == RealUserHome::secret);
+        // Codex, untouched since, is the user's file again, comments and all.
+        QCOMPARE(readFile(codex), RealUserHome::codexConfigText);
+        QVERIFY(!QFile::exists(configBackup()));
         QCOMPARE(user.brokenLinks(), QStringList());
         QCOMPARE(user.secretsReadableByOthers(), QStringList());
     }

@@ -218,6 +218,7 @@ private slots:
         QTest::newRow("daemon") << QStringList{"daemon"} << true;
         QTest::newRow("daemon status") << QStringList{"daemon", "status"} << true;
         QTest::newRow("install-service") << QStringList{"daemon", "install-service"} << false;
+        QTest::newRow("remove-service") << QStringList{"daemon", "remove-service"} << false;
         QTest::newRow("restart-transaction") << QStringList{"daemon", "restart-transaction"} << false;
         QTest::newRow("status") << QStringList{"status"} << true;
         QTest::newRow("storage scan") << QStringList{"clean", "--json", "--progress"} << true;

@@ -137,7 +137,10 @@ private Q_SLOTS:
         }
         QCOMPARE(readFile(folder(skill.id) + QStringLiteral("/SKILL.md")), skill.content.toUtf8());
         QCOMPARE(readFile(folder(skill.id) + QStringLiteral("/.vorlix-skill-version")), QByteArray("1"));
-        const InstallManifest m = InstallManifest::decode(readFile(manifest));
+        InstallManifest m = InstallManifest::decode(readFile(manifest));
+        // The folders the first write made are recorded with it.
+        const qsizetype folders = m.mutations.removeIf([](const MutationRecord &r) { return r.locator == QLatin1String("$dir"); });
+        QCOMPARE(folders, skillFile || !version.isNull() ? 0 : 3);
         QCOMPARE(m.mutations.size(), 2);
         // Sorted by target: the version file's record comes first.
         QCOMPARE(m.mutations[0].id, QStringLiteral("app-skill:notes:version"));

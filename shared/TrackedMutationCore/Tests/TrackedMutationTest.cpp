@@ -137,7 +137,13 @@ private Q_SLOTS:
         QCOMPARE(root["schemaVersion"].dump(), std::string("1"));
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
                     .match(QString::fromStdString(root["installId"].get<std::string>())).hasMatch());
-        const auto &record = root["mutations"][0];
+        // The folder the write made comes first, recorded as made.
+        const auto &folder = root["mutations"][0];
+        QCOMPARE(QString::fromStdString(folder["target"].get<std::string>()), target("a"));
+        QCOMPARE(folder["id"].get<std::string>(), std::string("made-folder"));
+        QCOMPARE(folder["locator"].get<std::string>(), std::string("$dir"));
+        QCOMPARE(folder["before"].dump(), std::string(R"({"exists":false,"value":null})"));
+        const auto &record = root["mutations"][1];
         QCOMPARE(record.size(), size_t(11));
         QCOMPARE(QString::fromStdString(record["target"].get<std::string>()), target("a/settings.json"));
         QCOMPARE(record["kind"].get<std::string>(), std::string("insert"));

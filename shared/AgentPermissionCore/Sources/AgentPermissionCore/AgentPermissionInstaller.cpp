@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <QDir>
+
+#include <algorithm>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -54,15 +56,51 @@ std::optional<QByteArray> readAgentFile(const QString &path)
 // The backup beside a file is made from the file as it was before the first
 // edit, and kept from then on: a later edit never overwrites the user's
 // original. A backup that cannot be made (a full disk) stops the edit.
-void backUpOnce(TrackedMutation &tracker, const QString &id, const QString &file, const QString &backup)
+// True when the backup was made now.
+bool backUpOnce(TrackedMutation &tracker, const QString &id, const QString &file, const QString &backup)
 {
     if (!QFileInfo::exists(file) || QFileInfo::exists(backup))
-        return;
+        return false;
     try {
         tracker.copy(id, file, backup, QStringLiteral("$file"));
     } catch (const MutationFileError &e) {
         throw AgentSettingsError(AgentSettingsError::Kind::BackupFailed, file, e.description());
     }
+    return true;
+}
+
+// Whether the manifest holds the whole-file record `id` of `file`.
+bool hasRecord(const TrackedMutation &tracker, const QString &id, const QString &file)
+{
+    const QString path = TrackedMutation::standardizedPath(file);
+    const QList<MutationRecord> records = tracker.records();
+    return std::any_of(records.begin(), records.end(), [&](const MutationRecord &r) { return r.id == id && r.target == path; });
+}
+
+// The whole file as written: its hash tells the way back whether the file is
+// still exactly as the app left it (its text is never kept: it may hold a
+// secret), so that it can have its backup's bytes back. Recorded only while
+// the backup holds the file as it was just before this run of edits (made
+// now, or kept since the record began) or the file was not there; a backup
+// left from an earlier run that ended with the user's own changes is not the
+// file's earlier state, and the way back then goes value by value.
+bool recordsWholeFile(const TrackedMutation &tracker, const QString &id, const QString &file, bool backupMadeNow, bool existed)
+{
+    return backupMadeNow || !existed || hasRecord(tracker, id, file);
+}
+
+MutationObservation fileObservation(const QString &id, const std::optional<QByteArray> &old, const QByteArray &written)
+{
+    MutationObservation o;
+    o.id = id;
+    o.locator = QStringLiteral("$file");
+    o.kind = old ? QStringLiteral("replace") : QStringLiteral("insert");
+    o.before.exists = old.has_value();
+    o.afterValue = TrackedMutation::fileValue(written);
+    o.keepsValue = false;
+    o.multiplicity = {old ? 1 : 0, 1};
+    o.owned = !(old && *old == written);
+    return o;
 }
 
 MutationObservation valueObservation(const QString &id, const QString &locator, const std::optional<MutationValue> &old,
@@ -82,6 +120,7 @@ MutationObservation valueObservation(const QString &id, const QString &locator, 
 struct Settings {
     ordered_json object = ordered_json::object();
     TextFileForm form = TextFileForm::of({});
+    std::optional<QByteArray> bytes;  // the file as read; none when there is none
 };
 
 // The settings as a JSON object, members in the user's order, and the file's
@@ -93,6 +132,7 @@ Settings readSettings(const QString &path)
     const std::optional<QByteArray> read = readAgentFile(path);
     if (!read)
         return settings;
+    settings.bytes = read;
     settings.form = TextFileForm::of(*read);
     const QByteArray bytes = TextFileForm::plain(*read);
     if (bytes.trimmed().isEmpty())
@@ -120,7 +160,10 @@ void applyClaudeSettings(bool enabled, const QString &home, TrackedMutation &tra
     if (const auto prompt = settings.find("skipDangerousModePermissionPrompt"); prompt != settings.end())
         oldPrompt = MutationValue::fromJson(json(*prompt));
 
-    backUpOnce(tracker, QStringLiteral("claude-settings-backup"), path, folder + QStringLiteral("/settings.json.vorlix-backup"));
+    const bool backupMadeNow = backUpOnce(tracker, QStringLiteral("claude-settings-backup"), path,
+                                          folder + QStringLiteral("/settings.json.vorlix-backup"));
+    const bool wholeFile = recordsWholeFile(tracker, QStringLiteral("claude-settings-file"), path, backupMadeNow,
+                                            read.bytes.has_value());
 
     const QString mode = enabled ? kBypass : kDefault;
     ordered_json permissions = settings.contains("permissions") && settings["permissions"].is_object()
@@ -144,6 +187,8 @@ void applyClaudeSettings(bool enabled, const QString &home, TrackedMutation &tra
                                              QStringLiteral("$.skipDangerousModePermissionPrompt"), oldPrompt, on,
                                              oldPrompt && *oldPrompt == on));
     }
+    if (wholeFile)
+        observations.append(fileObservation(QStringLiteral("claude-settings-file"), read.bytes, text));
     tracker.write(path, text, observations);
 }
 
@@ -161,9 +206,11 @@ QString trimmedHorizontally(const QString &line)
 
 // Codex's configuration as TOML (none when there is no file) and the file's
 // form. A file that is not UTF-8 or not TOML is refused, never replaced.
-std::optional<TomlRootTable> readConfig(const QString &path, TextFileForm &form)
+std::optional<TomlRootTable> readConfig(const QString &path, TextFileForm &form, std::optional<QByteArray> *read = nullptr)
 {
     const std::optional<QByteArray> bytes = readAgentFile(path);
+    if (read)
+        *read = bytes;
     if (!bytes)
         return std::nullopt;
     form = TextFileForm::of(*bytes);
@@ -217,7 +264,8 @@ void applyCodexConfig(const QString &home, TrackedMutation &tracker)
     const QString path = folder + QStringLiteral("/config.toml");
     makeFolder(folder);
     TextFileForm form = TextFileForm::of({});
-    const std::optional<TomlRootTable> config = readConfig(path, form);
+    std::optional<QByteArray> bytes;
+    const std::optional<TomlRootTable> config = readConfig(path, form, &bytes);
 
     const auto entryOf = [&](const QString &key) { return config ? config->entry(key) : std::nullopt; };
     const auto valueOf = [&](const QString &key) -> std::optional<QString> {
@@ -246,20 +294,26 @@ void applyCodexConfig(const QString &home, TrackedMutation &tracker)
     if (!result || resultValue(kApprovalKey) != kApprovalValue || resultValue(kSandboxKey) != kSandboxValue)
         throw AgentSettingsError(AgentSettingsError::Kind::CannotPlace, path, error);
 
-    backUpOnce(tracker, QStringLiteral("codex-config-backup"), path, folder + QStringLiteral("/config.toml.vorlix-backup"));
+    const bool backupMadeNow = backUpOnce(tracker, QStringLiteral("codex-config-backup"), path,
+                                          folder + QStringLiteral("/config.toml.vorlix-backup"));
+    const bool wholeFile = recordsWholeFile(tracker, QStringLiteral("codex-config-file"), path, backupMadeNow,
+                                            bytes.has_value());
 
     const auto stringOf = [](const std::optional<QString> &value) -> std::optional<MutationValue> {
         if (!value)
             return std::nullopt;
         return MutationValue::string(*value);
     };
-    tracker.write(path, form.restored(text.toUtf8()),
-                  {valueObservation(QStringLiteral("codex-approval-policy"), QStringLiteral("$.approval_policy"),
-                                    stringOf(oldApproval), MutationValue::string(kApprovalValue),
-                                    oldApproval == kApprovalValue),
-                   valueObservation(QStringLiteral("codex-sandbox-mode"), QStringLiteral("$.sandbox_mode"),
-                                    stringOf(oldSandbox), MutationValue::string(kSandboxValue),
-                                    oldSandbox == kSandboxValue)});
+    const QByteArray written = form.restored(text.toUtf8());
+    QList<MutationObservation> observations{valueObservation(QStringLiteral("codex-approval-policy"), QStringLiteral("$.approval_policy"),
+                                                             stringOf(oldApproval), MutationValue::string(kApprovalValue),
+                                                             oldApproval == kApprovalValue),
+                                            valueObservation(QStringLiteral("codex-sandbox-mode"), QStringLiteral("$.sandbox_mode"),
+                                                             stringOf(oldSandbox), MutationValue::string(kSandboxValue),
+                                                             oldSandbox == kSandboxValue)};
+    if (wholeFile)
+        observations.append(fileObservation(QStringLiteral("codex-config-file"), bytes, written));
+    tracker.write(path, written, observations);
 }
 
 } // namespace
@@ -277,7 +331,32 @@ void ensureEnabled(const std::optional<QString> &base)
 void disable(const std::optional<QString> &base)
 {
     TrackedMutation tracker(base);
-    applyClaudeSettings(false, homeFor(base), tracker);
+    const QString home = homeFor(base);
+    const QString claude = home + QStringLiteral("/.claude/settings.json");
+    const QString codex = home + QStringLiteral("/.codex/config.toml");
+    // Settings that cannot be taken apart are refused before anything changes.
+    readSettings(claude);
+    try {
+        tracker.putBack(claude, claude + QStringLiteral(".vorlix-backup"));
+        tracker.putBack(codex, codex + QStringLiteral(".vorlix-backup"));
+    } catch (const MutationFileError &e) {
+        throw AgentSettingsError(AgentSettingsError::Kind::CannotPutBack, claude, e.description());
+    }
+    // Still on (the user's own mode from before, or set without the app):
+    // off says "default", recorded like any edit.
+    if (isEnabled(base))
+        applyClaudeSettings(false, home, tracker);
+}
+
+bool isRecorded(const std::optional<QString> &base)
+{
+    const QString claude = TrackedMutation::standardizedPath(homeFor(base) + QStringLiteral("/.claude/settings.json"));
+    for (const MutationRecord &r : TrackedMutation(base).records()) {
+        if (r.target == claude && r.id == QLatin1String("claude-permissions-default-mode")
+            && r.after.value == MutationValue::string(kBypass))
+            return true;
+    }
+    return false;
 }
 
 bool isEnabled(const std::optional<QString> &base)

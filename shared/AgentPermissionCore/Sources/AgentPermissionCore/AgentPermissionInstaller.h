@@ -24,12 +24,24 @@
 // comments and layout. Other tables keep their own settings. Both files are
 // written back in their own form: the settings' members in the user's order
 // and indentation, and each file's line ends and byte-order mark.
+//
+// Each write also records the whole file's hash ("claude-settings-file",
+// "codex-config-file"), so that the way back (off, and the uninstall) can
+// tell a file still exactly as the app left it: that file gets its backup's
+// bytes back, comments and all, and the backup goes; a file the user changed
+// since keeps the changes and gets only the recorded values back.
 namespace AgentPermissionInstaller {
 
 // Claude Code on, then Codex; an error of the first step leaves Codex alone.
 void ensureEnabled(const std::optional<QString> &base = std::nullopt);
-// Claude Code off; Codex keeps its lines.
+// Off: both files get back what the recorded edits changed, as the record
+// says (TrackedMutation::putBack), and the records go. Settings that still
+// say "bypassPermissions" after that (the user's own, from before) get
+// "default", recorded like any edit.
 void disable(const std::optional<QString> &base = std::nullopt);
+// Whether the manifest still records the mode switched on in Claude Code's
+// settings (an uninstall or the switch's off takes the record away).
+bool isRecorded(const std::optional<QString> &base = std::nullopt);
 // Whether Claude Code's settings say "bypassPermissions"; writes nothing.
 bool isEnabled(const std::optional<QString> &base = std::nullopt);
 

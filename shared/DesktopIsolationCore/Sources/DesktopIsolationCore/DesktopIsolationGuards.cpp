@@ -77,7 +77,8 @@ bool permitsDaemonCommand(const QStringList &args)
         return args.contains(QStringLiteral("--deep")) ? permits(HostAction::storageDeepClean) : true;
     if (command == QLatin1String("daemon")) {
         const QString sub = args.size() > 1 ? args.at(1) : QString();
-        if (sub == QLatin1String("install-service") || sub == QLatin1String("restart-transaction"))
+        if (sub == QLatin1String("install-service") || sub == QLatin1String("remove-service")
+            || sub == QLatin1String("restart-transaction"))
             return permits(HostAction::daemonServiceInstall);
         return true;
     }
