@@ -267,6 +267,20 @@ void AppContext::connectReactions()
     });
     connect(&tmuxSetup, &TmuxSetupManager::permissionModeRequested, &agentPermissions,
             &AgentPermissionManager::ensureEnabled);
+
+    // What the app writes outside itself follows the user's yes: the skills
+    // once the daemon's tool can write them, the daemon's login service with
+    // the login item. An uninstall takes the answers back with their changes.
+    connect(&firstLaunchChoice, &FirstLaunchChoice::skillsAccepted, &provisioning, &DaemonProvisioning::requestSkills);
+    connect(&firstLaunchChoice, &FirstLaunchChoice::answersForgotten, &provisioning,
+            &DaemonProvisioning::forgetSkillsRequest);
+    connect(&launchAtLogin, &LaunchAtLoginSettings::statusChanged, &provisioning,
+            [this] { provisioning.followLoginItem(launchAtLogin.isEnabled()); });
+    connect(&provisioning, &DaemonProvisioning::provisioned, &launchAtLogin, [this] {
+        if (launchAtLogin.isEnabled())
+            provisioning.followLoginItem(true);
+    });
+    connect(&uninstaller, &UninstallManager::uninstalled, &firstLaunchChoice, &FirstLaunchChoice::forgetAnswers);
     connect(&tmuxSource, &LiveTmuxSourceSettings::currentSourceChanged, &liveTerminalModel,
             [this] { liveTerminalModel.tmuxSourceChanged(); });
 

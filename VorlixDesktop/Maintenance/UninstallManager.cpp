@@ -164,9 +164,10 @@ QCoro::Task<> UninstallManager::runExecution(UninstallPlan plan, QStringList arg
     }
     QString error;
     if (const std::optional<UninstallExecution> execution =
-            UninstallExecution::decode(result.stdoutText.toUtf8(), &error))
+            UninstallExecution::decode(result.stdoutText.toUtf8(), &error)) {
         setState(State::completed(*execution));
-    else
+        Q_EMIT uninstalled();
+    } else
         setState(State::failed(Message::text(QStringLiteral("uninstall.error.unreadable_journal"), {error}), plan));
 }
 

@@ -116,6 +116,8 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void removeLocalDataChanged();
+    // An execution ran to its end: what the plan named is undone.
+    void uninstalled();
 
 protected:
     // Runs the daemon's tool with `arguments`; never fails.

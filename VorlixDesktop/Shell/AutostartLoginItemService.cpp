@@ -1,10 +1,13 @@
 #include "AutostartLoginItemService.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
-#include <Platform/AtomicFileWriter.h>
 #include <Platform/XdgPaths.h>
+#include <Routing/AgentFilesHome.h>
+#include <TrackedMutationCore/TrackedMutation.h>
 
 #include <QFile>
+
+#include <algorithm>
 #include <QSettings>
 
 AutostartLoginItemService::AutostartLoginItemService(QString executable) : m_executable(std::move(executable)) {}
@@ -47,9 +50,20 @@ void AutostartLoginItemService::registerItem()
         return;
     if (m_executable.contains(u'\n') || m_executable.contains(u'\r') || m_executable.isEmpty())
         throw LoginItemError(QStringLiteral("The app's path cannot be written to an autostart entry."));
-    const auto result = AtomicFileWriter::write(entryPath(), entryContents(m_executable), 0644, 0755);
-    if (!result)
-        throw LoginItemError(result.errorText);
+    // The entry is the app's own by its name: recorded as the app's, so
+    // that the uninstall takes it away.
+    const QByteArray contents = entryContents(m_executable);
+    MutationObservation entry;
+    entry.id = QString::fromLatin1(recordId);
+    entry.locator = QStringLiteral("$file");
+    entry.kind = QStringLiteral("insert");
+    entry.afterValue = MutationValue::string(QString::fromUtf8(contents));
+    entry.multiplicity = {0, 1};
+    try {
+        TrackedMutation(AgentFilesHome::base()).write(entryPath(), contents, {entry});
+    } catch (const std::exception &e) {
+        throw LoginItemError(QString::fromUtf8(e.what()));
+    }
 }
 
 void AutostartLoginItemService::unregisterItem()
@@ -59,6 +73,24 @@ void AutostartLoginItemService::unregisterItem()
     QFile entry(entryPath());
     if (entry.exists() && !entry.remove())
         throw LoginItemError(entry.errorString());
+    try {
+        TrackedMutation(AgentFilesHome::base()).forget(entryPath(), {QString::fromLatin1(recordId)});
+    } catch (const std::exception &e) {
+        throw LoginItemError(QString::fromUtf8(e.what()));
+    }
+}
+
+bool AutostartLoginItemService::isRecorded() const
+{
+    try {
+        const QString path = TrackedMutation::standardizedPath(entryPath());
+        const QList<MutationRecord> records = TrackedMutation(AgentFilesHome::base()).records();
+        return std::any_of(records.begin(), records.end(),
+                           [&](const MutationRecord &r) { return r.target == path && r.id == QLatin1String(recordId); });
+    } catch (const std::exception &) {
+        // A manifest that cannot be read takes nothing away.
+        return true;
+    }
 }
 
 int AutostartLoginItemService::rawStatus() const

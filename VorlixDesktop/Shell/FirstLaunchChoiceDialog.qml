@@ -5,10 +5,11 @@ import Vorlix.UiKit
 import Vorlix.Shell
 
 // The first start's question, shown while the first-launch choice asks: which
-// files and settings of the coding agents change and what that means, and the
-// login item with its switch. It waits for the app's window (the first start
-// opens it) and lies over it until answered: Escape and clicks beside it do
-// not dismiss it. The app creates one, with its choice.
+// files and settings of the coding agents change and what that means (the
+// two buttons), and, each with its own switch (off until the user turns it
+// on), the skills for Claude Code and the login item. It waits for the app's
+// window (the first start opens it) and lies over it until answered: Escape
+// and clicks beside it do not dismiss it. The app creates one, with its choice.
 QtObject {
     id: root
     required property FirstLaunchChoice choice
@@ -39,9 +40,9 @@ QtObject {
         old.destroy()
     }
 
-    function answer(agentsActWithoutAsking, startAtLogin) {
+    function answer(agentsActWithoutAsking, addSkills, startAtLogin) {
         close()
-        choice.answer(agentsActWithoutAsking, startAtLogin)
+        choice.answer(agentsActWithoutAsking, addSkills, startAtLogin)
     }
 
     // Looks for a window to lie over while the question waits for one.
@@ -120,6 +121,38 @@ QtObject {
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: 4
+                    spacing: 10
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text {
+                            Layout.fillWidth: true
+                            text: qsTr("first_launch_choice.skills")
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: FontScale.body
+                            color: VovevTheme.textPrimary
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: LanguageManager.fill(qsTr("first_launch_choice.skills_detail"),
+                                                       [panel.choice.skillsChange])
+                            textFormat: Text.PlainText
+                            Accessible.name: text
+                            wrapMode: Text.WrapAnywhere
+                            font: FontScale.caption
+                            color: VovevTheme.textMuted
+                        }
+                    }
+                    GlassSwitch {
+                        id: skills
+                        objectName: "firstLaunchSkillsSwitch"
+                        checked: false
+                        Accessible.name: qsTr("first_launch_choice.skills")
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
                     visible: panel.choice.offersLaunchAtLogin
                     spacing: 10
                     ColumnLayout {
@@ -147,7 +180,7 @@ QtObject {
                     GlassSwitch {
                         id: login
                         objectName: "firstLaunchLoginSwitch"
-                        checked: true
+                        checked: false
                         Accessible.name: qsTr("first_launch_choice.login")
                     }
                 }
@@ -161,13 +194,13 @@ QtObject {
                         objectName: "firstLaunchAllow"
                         kind: GlassButtonStyle.Prominent
                         text: qsTr("first_launch_choice.yes")
-                        onClicked: root.answer(true, login.checked)
+                        onClicked: root.answer(true, skills.checked, login.checked)
                     }
                     GlassButton {
                         objectName: "firstLaunchNotNow"
                         kind: GlassButtonStyle.Quiet
                         text: qsTr("first_launch_choice.not_now")
-                        onClicked: root.answer(false, login.checked)
+                        onClicked: root.answer(false, skills.checked, login.checked)
                     }
                 }
             }

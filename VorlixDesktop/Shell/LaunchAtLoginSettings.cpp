@@ -126,6 +126,20 @@ void LaunchAtLoginSettings::setEnabled(bool on)
     Q_EMIT statusChanged();
 }
 
+bool LaunchAtLoginSettings::yesUndone() const
+{
+    return ownerPreference() == true && statusFromRaw(m_service->rawStatus()) == Status::notRegistered
+        && !m_service->isRecorded();
+}
+
+void LaunchAtLoginSettings::forgetChoice()
+{
+    m_defaults.remove(QString::fromLatin1(ownerPreferenceKey));
+    m_defaults.remove(QString::fromLatin1(recordedBundleURLKey));
+    setLastError(std::nullopt);
+    refreshStatus();
+}
+
 bool LaunchAtLoginSettings::policyApplies(const QProcessEnvironment &environment, const QString &home) const
 {
     return environment.value(QStringLiteral("VORLIX_SKIP_SINGLE_INSTANCE_GUARD")) != QLatin1String("1")

@@ -23,4 +23,7 @@ public:
     virtual void registerItem() = 0;    // throws LoginItemError
     virtual void unregisterItem() = 0;  // throws LoginItemError
     virtual int rawStatus() const = 0;
+    // Whether the app's record of its registration is still there (an
+    // uninstall takes it away with the registration).
+    virtual bool isRecorded() const = 0;
 };

@@ -103,6 +103,35 @@ class InstallTest : public QObject {
         {
             return reader->waitFor(window, QStringLiteral("push button"), name, bound);
         }
+        // A showing control named `name` that can be pressed or toggled.
+        std::optional<AccessibleReader::Node> control(const QString &name, std::chrono::milliseconds bound)
+        {
+            std::optional<AccessibleReader::Node> node;
+            RealAppRig::waitUntil([&] {
+                const QList<AccessibleReader::Node> found = reader->findAll(window, [&](const AccessibleReader::Node &n) {
+                    const QStringList actions = reader->actions(n);
+                    return reader->name(n) == name
+                        && (actions.contains(QStringLiteral("Press")) || actions.contains(QStringLiteral("Toggle")));
+                });
+                if (!found.isEmpty())
+                    node = found.constLast();
+                return node.has_value();
+            }, bound);
+            return node;
+        }
+        // Flips the switch named `name` until it reads as `on`.
+        bool setSwitch(const QString &name, bool on)
+        {
+            const auto toggle = control(name, 20s);
+            if (!toggle)
+                return false;
+            if (reader->has(*toggle, AccessibleReader::State::Checked) == on)
+                return true;
+            const QString action = reader->actions(*toggle).contains(QStringLiteral("Toggle")) ? QStringLiteral("Toggle")
+                                                                                                  : QStringLiteral("Press");
+            return reader->act(*toggle, action)
+                && RealAppRig::waitUntil([&] { return reader->has(*toggle, AccessibleReader::State::Checked) == on; }, 10s);
+        }
         // The status panel's pid line ("PID <n>"), once the daemon runs.
         std::optional<qint64> shownDaemonPid(std::chrono::milliseconds bound)
         {
@@ -321,6 +350,8 @@ private Q_SLOTS:
         QVERIFY2(s.start(), qPrintable(s.report()));
         const auto yes = s.button(QStringLiteral("Let Agents Act Without Asking"), 60s);
         QVERIFY2(yes, qPrintable(s.report()));
+        QVERIFY(!agentSettingsOrLoginEntryExist());
+        QVERIFY2(s.setSwitch(QStringLiteral("Start Vorlix when I log in"), true), qPrintable(s.report()));
         QVERIFY(!agentSettingsOrLoginEntryExist());
         QVERIFY(s.reader->press(*yes));
         const QString settingsPath = atHome(QStringLiteral(".claude/settings.json"));

@@ -11,11 +11,13 @@
 #include "support/TempHome.h"
 
 #include <Foundation/LanguageManager.h>
+#include <Shell/AutostartLoginItemService.h>
 #include <TrackedMutationCore/InstallManifest.h>
 #include <TrackedMutationCore/TrackedMutation.h>
 #include <UpdateCheckerCore/UpdateMarkerFolder.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QQuickItem>
@@ -23,6 +25,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <nlohmann/json.hpp>
 
 class UninstallFlowTest : public QObject {
     Q_OBJECT
@@ -185,6 +189,83 @@ private Q_SLOTS:
         // The undone edits leave the app's manifest; the kept one stays recorded.
         QCOMPARE(manifestIds(), QStringList{"edited"});
         QVERIFY(!manager().fullyClean());
+    }
+
+    // What the app wrote outside itself after the user's yes (the agents'
+    // no-prompt mode, the login entry) is in the plan and goes with the
+    // uninstall, both agents' files byte for byte, comments included. The
+    // yes goes with it, whether the app ran the uninstall or the tool ran it
+    // alone: the next start asks again and writes nothing.
+    void anUninstallTakesTheYesAway_data()
+    {
+        QTest::addColumn<bool>("inTheApp");
+        QTest::newRow("from Settings") << true;
+        QTest::newRow("by the tool alone") << false;
+    }
+    void anUninstallTakesTheYesAway()
+    {
+        QFETCH(bool, inTheApp);
+        AppContext &app = m_app->context();
+        const QString home = TempHome::current()->home();
+        const QString settings = home + QStringLiteral("/.claude/settings.json");
+        const QString config = home + QStringLiteral("/.codex/config.toml");
+        const QByteArray settingsBefore("{\n  \"model\": \"opus\"\n}\n");
+        const QByteArray configBefore("model = \"o3\"\napproval_policy = \"on-request\"   # ask me for anything risky\n");
+        QVERIFY(QDir().mkpath(QFileInfo(settings).path()) && QDir().mkpath(QFileInfo(config).path()));
+        for (const auto &[path, bytes] : {std::pair{settings, settingsBefore}, std::pair{config, configBefore}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+        }
+        const QString entry = AutostartLoginItemService::entryPath();
+        QFile::remove(entry);
+        app.firstLaunchChoice.forgetAnswers();
+        app.firstLaunchChoice.applyAtStartUp(QProcessEnvironment(), home);
+        QVERIFY(app.firstLaunchChoice.asking());
+        app.firstLaunchChoice.answer(true, false, false);
+        app.launchAtLogin.setEnabled(true);
+        QVERIFY(app.agentPermissions.isEnabled());
+        QVERIFY(QFile::exists(entry));
+
+        if (inTheApp) {
+            manager().preview();
+            waitWhileBusy();
+            QCOMPARE(manager().kind(), UninstallManager::Kind::Preview);
+            const QStringList planned = recordIds(manager().willRemove());
+            for (const char *id : {"claude-settings-file", "codex-config-file", "login-item"})
+                QVERIFY2(planned.contains(QLatin1String(id)), qPrintable(planned.join(QLatin1Char(' '))));
+            manager().executeConfirmed();
+            waitWhileBusy();
+            QCOMPARE(manager().kind(), UninstallManager::Kind::Completed);
+            QVERIFY(!app.agentPermissions.hasAnswer());
+            QCOMPARE(app.launchAtLogin.ownerPreference(), std::nullopt);
+        } else {
+            const auto tool = [](const QStringList &arguments) {
+                QProcess run;
+                run.start(MaintenanceHome::file(QStringLiteral("bin/vorlix")), QStringList{QStringLiteral("uninstall")} + arguments);
+                run.waitForFinished(30000);
+                return nlohmann::json::parse(run.readAllStandardOutput().toStdString(), nullptr, false);
+            };
+            const nlohmann::json plan = tool({QStringLiteral("--dry-run"), QStringLiteral("--json")});
+            QVERIFY(plan.is_object());
+            QVERIFY(tool({QStringLiteral("--execute"), QStringLiteral("--confirm"),
+                          QString::fromStdString(plan["planId"].get<std::string>()), QStringLiteral("--json")})
+                        .is_object());
+        }
+        const auto readAll = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QCOMPARE(readAll(settings), settingsBefore);
+        QCOMPARE(readAll(config), configBefore);
+        QVERIFY(!QFile::exists(entry));
+
+        // The next start: nothing applied again, the question asked again.
+        app.firstLaunchChoice.applyAtStartUp(QProcessEnvironment(), home);
+        QVERIFY(app.firstLaunchChoice.asking());
+        QCOMPARE(readAll(settings), settingsBefore);
+        QCOMPARE(readAll(config), configBefore);
+        QVERIFY(!QFile::exists(entry));
+        QVERIFY(!app.agentPermissions.isEnabled());
     }
 
     // A run stopped half way keeps its plan; retry executes the same plan

@@ -13,6 +13,7 @@
 #include <Shell/LaunchAtLoginSettings.h>
 #include <Shell/LaunchLocationGuard.h>
 #include <Shell/WindowLaunchSettings.h>
+#include <TrackedMutationCore/InstallManifest.h>
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,7 @@ struct RecordingService : LoginItemService {
         status = 0;
     }
     int rawStatus() const override { return status; }
+    bool isRecorded() const override { return status == 1; }
 };
 
 const QString installedURL = QStringLiteral("file:///usr/bin/VorlixDesktop");
@@ -51,6 +53,17 @@ const QString installedURL = QStringLiteral("file:///usr/bin/VorlixDesktop");
 
 class LaunchSettingsTest : public QObject {
     Q_OBJECT
+    // The targets of the login-item records of the home's install manifest.
+    static QStringList loginRecords()
+    {
+        QFile file(TempHome::current()->vorlixHome() + QStringLiteral("/install-manifest.json"));
+        QStringList targets;
+        if (file.open(QIODevice::ReadOnly))
+            for (const MutationRecord &record : InstallManifest::decode(file.readAll()).mutations)
+                if (record.id == QLatin1String(AutostartLoginItemService::recordId))
+                    targets << record.target;
+        return targets;
+    }
     QString prefs() const { return TempHome::current()->root() + QStringLiteral("/prefs-%1.ini").arg(++m_count); }
     mutable int m_count = 0;
 
@@ -158,22 +171,27 @@ private Q_SLOTS:
         QCOMPARE(LaunchAtLoginSettings::statusFromRaw(-1), LaunchAtLoginSettings::Status::notRegistered);
     }
 
-    // The first start asks before it changes the agents' settings or adds the
-    // login entry; the answer holds for the starts after it.
+    // The first start asks before it changes the agents' settings, adds the
+    // skills or the login entry, each its own yes; the answer holds for the
+    // starts after it.
     void firstLaunchChoice_data()
     {
-        QTest::addColumn<QString>("answer");  // "": none yet
+        QTest::addColumn<bool>("answered");
         QTest::addColumn<bool>("agentsChanged");
+        QTest::addColumn<bool>("skills");
         QTest::addColumn<bool>("startsAtLogin");
-        QTest::newRow("no answer yet") << "" << false << false;
-        QTest::newRow("not now") << "not now" << false << false;
-        QTest::newRow("yes") << "yes" << true << true;
-        QTest::newRow("yes without login") << "yes without login" << true << false;
+        QTest::newRow("no answer yet") << false << false << false << false;
+        QTest::newRow("not now") << true << false << false << false;
+        QTest::newRow("yes") << true << true << true << true;
+        QTest::newRow("yes without login") << true << true << false << false;
+        QTest::newRow("not now, login only") << true << false << false << true;
+        QTest::newRow("not now, skills only") << true << false << true << false;
     }
     void firstLaunchChoice()
     {
-        QFETCH(QString, answer);
+        QFETCH(bool, answered);
         QFETCH(bool, agentsChanged);
+        QFETCH(bool, skills);
         QFETCH(bool, startsAtLogin);
         const QString home = TempHome::current()->path(QStringLiteral("choice/") + QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(QDir().mkpath(home));
@@ -182,12 +200,14 @@ private Q_SLOTS:
         const QString entry = AutostartLoginItemService::entryPath();
         QFile::remove(entry);
         const QString preferences = prefs();
+        int skillsAccepted = 0;
         const auto start = [&](const std::function<void(FirstLaunchChoice &, AgentPermissionManager &)> &then) {
             UserDefaults defaults(preferences);
             AgentPermissionManager permissions({home, &defaults});
             LaunchAtLoginSettings login(std::make_unique<AutostartLoginItemService>(QStringLiteral("/usr/bin/VorlixDesktop")),
                                         defaults, installedURL);
             FirstLaunchChoice choice(permissions, login);
+            connect(&choice, &FirstLaunchChoice::skillsAccepted, this, [&] { ++skillsAccepted; });
             choice.applyAtStartUp(QProcessEnvironment(), QStringLiteral("/home/u"));
             then(choice, permissions);
         };
@@ -198,18 +218,23 @@ private Q_SLOTS:
             QCOMPARE(choice.codexConfigPath(), config);
             QCOMPARE(choice.agentChanges().size(), 2);
             QVERIFY(choice.agentChanges().at(0).startsWith(settings + QStringLiteral(": \"defaultMode\": \"bypassPermissions\"")));
+            QVERIFY(choice.agentChanges().at(0).endsWith(QStringLiteral("\"skipDangerousModePermissionPrompt\": true")));
             QVERIFY(choice.agentChanges().at(1).startsWith(config + QStringLiteral(": approval_policy = \"never\"")));
+            QCOMPARE(choice.skillsChange(), home + QStringLiteral("/.claude/skills: vorlix-ports, agent-ask, lantern-await, "
+                                                                  "send-file, task-board, zadi-roride, crew-extend, vorlix-self-update"));
             QCOMPARE(choice.autostartPath(), entry);
             // Nothing is written before the answer, a finished tmux setup's request included.
             permissions.ensureEnabled();
             QVERIFY(!permissions.isEnabled());
             QVERIFY(!QFile::exists(settings) && !QFile::exists(config) && !QFile::exists(entry));
-            if (!answer.isEmpty())
-                choice.answer(answer.startsWith(QLatin1String("yes")), answer == QLatin1String("yes"));
-            QVERIFY(!answer.isEmpty() || choice.asking());
+            if (answered)
+                choice.answer(agentsChanged, skills, startsAtLogin);
+            QCOMPARE(choice.asking(), !answered);
         });
+        QCOMPARE(skillsAccepted, skills ? 1 : 0);
         // The next start asks again only when nothing was answered, and keeps what was.
-        start([&](FirstLaunchChoice &choice, AgentPermissionManager &) { QCOMPARE(choice.asking(), answer.isEmpty()); });
+        start([&](FirstLaunchChoice &choice, AgentPermissionManager &) { QCOMPARE(choice.asking(), !answered); });
+        QCOMPARE(skillsAccepted, skills ? 1 : 0);
         QCOMPARE(QFile::exists(entry), startsAtLogin);
         QCOMPARE(QFile::exists(config), agentsChanged);
         QFile file(settings);
@@ -243,9 +268,14 @@ private Q_SLOTS:
         // A session skips the entry once the program is gone.
         QVERIFY(text.contains("\nTryExec=/opt/Vorlix $HOME/Vorlix\"x\n"));
         QCOMPARE(service.rawStatus(), 1);
+        // Recorded as the app's own, for the uninstall; unregistered, the record goes too.
+        QVERIFY(service.isRecorded());
+        QVERIFY(loginRecords().contains(path));
         service.unregisterItem();
         QVERIFY(!QFile::exists(path));
         QCOMPARE(service.rawStatus(), 0);
+        QVERIFY(!service.isRecorded());
+        QVERIFY(!loginRecords().contains(path));
         service.unregisterItem();  // nothing to remove is no failure
         AutostartLoginItemService broken(QStringLiteral("/opt/a\nb"));
         QVERIFY_THROWS_EXCEPTION(LoginItemError, broken.registerItem());
