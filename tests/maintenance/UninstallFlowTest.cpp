@@ -11,7 +11,10 @@
 #include "support/TempHome.h"
 
 #include <Foundation/LanguageManager.h>
+#include <DesktopIsolationCore/DesktopIsolation.h>
+#include <DesktopIsolationCore/UserDefaults.h>
 #include <Shell/AutostartLoginItemService.h>
+#include <Supervision/DaemonProvisioning.h>
 #include <TrackedMutationCore/InstallManifest.h>
 #include <TrackedMutationCore/TrackedMutation.h>
 #include <UpdateCheckerCore/UpdateMarkerFolder.h>
@@ -192,8 +195,9 @@ private Q_SLOTS:
     }
 
     // What the app wrote outside itself after the user's yes (the agents'
-    // no-prompt mode, the login entry) is in the plan and goes with the
-    // uninstall, both agents' files byte for byte, comments included. The
+    // no-prompt mode, Vorlix's skills, the login entry) is in the plan and
+    // goes with the uninstall, both agents' files byte for byte, comments
+    // included, the skills with the folders made for them. The
     // yes goes with it, whether the app ran the uninstall or the tool ran it
     // alone: the next start asks again and writes nothing.
     void anUninstallTakesTheYesAway_data()
@@ -218,20 +222,26 @@ private Q_SLOTS:
         }
         const QString entry = AutostartLoginItemService::entryPath();
         QFile::remove(entry);
+        const QString skills = home + QStringLiteral("/.claude/skills");
         app.firstLaunchChoice.forgetAnswers();
         app.firstLaunchChoice.applyAtStartUp(QProcessEnvironment(), home);
         QVERIFY(app.firstLaunchChoice.asking());
-        app.firstLaunchChoice.answer(true, false, false);
+        // Nothing of the skills before the yes, the daemon's tool being there.
+        QVERIFY(QFile::exists(app.daemonTool.bin()));
+        QVERIFY(!QFileInfo::exists(skills));
+        app.firstLaunchChoice.answer(true, true, false);
         app.launchAtLogin.setEnabled(true);
         QVERIFY(app.agentPermissions.isEnabled());
         QVERIFY(QFile::exists(entry));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(skills + QStringLiteral("/agent-ask/SKILL.md")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!DesktopIsolation::defaults().contains(QLatin1String(DaemonProvisioning::skillsRequestedKey)), 30000);
 
         if (inTheApp) {
             manager().preview();
             waitWhileBusy();
             QCOMPARE(manager().kind(), UninstallManager::Kind::Preview);
             const QStringList planned = recordIds(manager().willRemove());
-            for (const char *id : {"claude-settings-file", "codex-config-file", "login-item"})
+            for (const char *id : {"claude-settings-file", "codex-config-file", "login-item", "daemon-skill:agent-ask:content"})
                 QVERIFY2(planned.contains(QLatin1String(id)), qPrintable(planned.join(QLatin1Char(' '))));
             manager().executeConfirmed();
             waitWhileBusy();
@@ -258,6 +268,7 @@ private Q_SLOTS:
         QCOMPARE(readAll(settings), settingsBefore);
         QCOMPARE(readAll(config), configBefore);
         QVERIFY(!QFile::exists(entry));
+        QVERIFY(!QFileInfo::exists(skills));
 
         // The next start: nothing applied again, the question asked again.
         app.firstLaunchChoice.applyAtStartUp(QProcessEnvironment(), home);
