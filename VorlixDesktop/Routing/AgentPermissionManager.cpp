@@ -117,8 +117,17 @@ void AgentPermissionManager::toggle()
         return;
     }
     rememberChoice(turnOn);
+    rememberApplied(turnOn);
     setActionOutcome({});
     setEnabled(turnOn);
+}
+
+void AgentPermissionManager::rememberApplied(bool applied)
+{
+    if (applied)
+        defaults().setValue(QString::fromLatin1(appliedKey), true);
+    else
+        defaults().remove(QString::fromLatin1(appliedKey));
 }
 
 void AgentPermissionManager::rememberChoice(bool on)
@@ -134,7 +143,8 @@ void AgentPermissionManager::rememberChoice(bool on)
 
 bool AgentPermissionManager::yesUndone() const
 {
-    if (!defaults().value(QString::fromLatin1(agreedKey), false).toBool() || userSwitchedOff())
+    if (!defaults().value(QString::fromLatin1(agreedKey), false).toBool()
+        || !defaults().value(QString::fromLatin1(appliedKey), false).toBool() || userSwitchedOff())
         return false;
     try {
         return !AgentPermissionInstaller::isRecorded(m_deps.base);
@@ -147,6 +157,7 @@ bool AgentPermissionManager::yesUndone() const
 void AgentPermissionManager::forgetAnswer()
 {
     defaults().remove(QString::fromLatin1(agreedKey));
+    defaults().remove(QString::fromLatin1(appliedKey));
     defaults().remove(QString::fromLatin1(switchedOffKey));
     setActionOutcome({});
     setEnabled(AgentPermissionInstaller::isEnabled(m_deps.base));
@@ -174,6 +185,7 @@ void AgentPermissionManager::ensureEnabled()
         failed(std::current_exception());
         return;
     }
+    rememberApplied(true);
     setActionOutcome({});
     setEnabled(true);
 }

@@ -43,6 +43,9 @@ public:
     static constexpr const char *switchedOffKey = "com.quindarvel.vorlix-status.agentPermissions.switchedOff";
     // The preference that remembers the user's yes (the first start's, or the switch turned on).
     static constexpr const char *agreedKey = "com.quindarvel.vorlix-status.agentPermissions.agreed";
+    // Set once the yes is in the agents' files and recorded: a record gone
+    // after that was taken away by an uninstall.
+    static constexpr const char *appliedKey = "com.quindarvel.vorlix-status.agentPermissions.applied";
 
     struct Dependencies {
         // Where the agents' files are (the user's home directory when none).
@@ -69,8 +72,8 @@ public:
     // The user's answer to the first start's question: yes turns the mode on;
     // no is the switch's "off", and writes nothing but the preference.
     void answer(bool yes);
-    // A remembered yes whose change is no longer recorded (an uninstall put
-    // the files back): it holds no more.
+    // A remembered yes that was applied and whose change is no longer
+    // recorded (an uninstall put the files back): it holds no more.
     bool yesUndone() const;
     // Forgets the answer (and the switch's "off"): the next start asks again.
     void forgetAnswer();
@@ -84,6 +87,7 @@ private:
     void setActionOutcome(const ActionOutcome &outcome);
     void failed(std::exception_ptr error);
     void rememberChoice(bool on);
+    void rememberApplied(bool applied);
     UserDefaults &defaults() const;
 
     Dependencies m_deps;

@@ -128,8 +128,9 @@ void LaunchAtLoginSettings::setEnabled(bool on)
 
 bool LaunchAtLoginSettings::yesUndone() const
 {
-    return ownerPreference() == true && statusFromRaw(m_service->rawStatus()) == Status::notRegistered
-        && !m_service->isRecorded();
+    // Registered once (its copy remembered), and both the entry and its record gone since.
+    return ownerPreference() == true && m_defaults.contains(QString::fromLatin1(recordedBundleURLKey))
+        && statusFromRaw(m_service->rawStatus()) == Status::notRegistered && !m_service->isRecorded();
 }
 
 void LaunchAtLoginSettings::forgetChoice()

@@ -49,8 +49,8 @@ public:
     // not started beside another instance).
     bool policyApplies(const QProcessEnvironment &environment, const QString &home) const;
     void applyLaunchPolicy(const QProcessEnvironment &environment, const QString &home);
-    // The user's yes whose entry and record are both gone (an uninstall
-    // took them away): it holds no more.
+    // The user's yes, once registered, whose entry and record are both gone
+    // since (an uninstall took them away): it holds no more.
     bool yesUndone() const;
     // Forgets the choice and the copy it was made for; the status is read again.
     void forgetChoice();

@@ -13,7 +13,9 @@
 #include <Shell/LaunchAtLoginSettings.h>
 #include <Shell/LaunchLocationGuard.h>
 #include <Shell/WindowLaunchSettings.h>
+#include <AgentPermissionCore/AgentPermissionInstaller.h>
 #include <TrackedMutationCore/InstallManifest.h>
+#include <TrackedMutationCore/TrackedMutation.h>
 
 #include <QDir>
 #include <QFile>
@@ -250,6 +252,38 @@ private Q_SLOTS:
             QVERIFY(lines.contains("approval_policy = \"never\"") && lines.contains("sandbox_mode = \"danger-full-access\""));
         }
         QFile::remove(entry);
+    }
+
+    // A yes remembered but never applied (its write failed, say) is applied
+    // at the next start; a yes whose applied change an uninstall took away
+    // is not: the next start asks again and writes nothing.
+    void onlyAYesTakenAwayIsAskedAgain()
+    {
+        const QString home = TempHome::current()->path(QStringLiteral("undone"));
+        QVERIFY(QDir().mkpath(home));
+        const QString settings = home + QStringLiteral("/.claude/settings.json");
+        const QString preferences = prefs();
+        {
+            UserDefaults defaults(preferences);
+            defaults.setValue(QString::fromLatin1(AgentPermissionManager::agreedKey), true);
+        }
+        const auto start = [&](const std::function<void(FirstLaunchChoice &)> &then) {
+            UserDefaults defaults(preferences);
+            AgentPermissionManager permissions({home, &defaults});
+            LaunchAtLoginSettings login(std::make_unique<RecordingService>(), defaults, installedURL);
+            FirstLaunchChoice choice(permissions, login);
+            choice.applyAtStartUp(QProcessEnvironment(), QStringLiteral("/home/u"));
+            then(choice);
+        };
+        start([&](FirstLaunchChoice &choice) { QVERIFY(!choice.asking()); });
+        QVERIFY(AgentPermissionInstaller::isEnabled(home));
+        // What an uninstall does: the files back, their records gone.
+        TrackedMutation tracker(home);
+        QVERIFY(tracker.putBack(settings, settings + QStringLiteral(".vorlix-backup")));
+        QVERIFY(tracker.putBack(home + QStringLiteral("/.codex/config.toml")));
+        QVERIFY(!QFile::exists(settings));
+        start([&](FirstLaunchChoice &choice) { QVERIFY(choice.asking()); });
+        QVERIFY(!QFile::exists(settings));
     }
 
     void autostartEntry()
