@@ -158,9 +158,17 @@ void DaemonProvisioning::requestSkills()
 void DaemonProvisioning::followLoginItem(bool startsAtLogin)
 {
     const bool unit = QFileInfo::exists(DesktopIsolation::daemonPlistPath(VorlixIdentity::userHome()));
-    if (startsAtLogin && !unit)
+    if (startsAtLogin == unit) {
+        m_loginItemFollowed.reset();
+        return;
+    }
+    // Asked for once per change: the tool's run takes its time.
+    if (m_loginItemFollowed == startsAtLogin)
+        return;
+    m_loginItemFollowed = startsAtLogin;
+    if (startsAtLogin)
         m_tool.spawn({QStringLiteral("daemon"), QStringLiteral("install-service"), QStringLiteral("--at-login")});
-    else if (!startsAtLogin && unit)
+    else
         m_tool.spawn({QStringLiteral("daemon"), QStringLiteral("remove-service")});
 }
 

@@ -111,4 +111,6 @@ private:
     QTimer m_alertMonitor;
     std::shared_ptr<SpawnedProcess> m_serviceInstall;
     bool m_skillsSyncing = false;
+    // The login service last asked of the tool, while it is not so yet.
+    std::optional<bool> m_loginItemFollowed;
 };
