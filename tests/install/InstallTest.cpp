@@ -8,17 +8,21 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -159,6 +163,78 @@ class InstallTest : public QObject {
     QString m_localRoot;
 
     QString atHome(const QString &relative) const { return m_installed->home + QLatin1Char('/') + relative; }
+
+    // The launcher that lays `root`'s /usr over /usr in a mount namespace of its own.
+    static QStringList overUsr(const QString &root)
+    {
+        return {QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("mount --make-rprivate / && mount -t overlay overlay -o lowerdir=%1/usr:/usr /usr"
+                               " && exec \"$0\" \"$@\"")
+                    .arg(root)};
+    }
+
+    // The build installed under its own prefix into `root`; an error text, empty when it worked.
+    static QString installInto(const QString &root)
+    {
+        QProcessEnvironment installing = QProcessEnvironment::systemEnvironment();
+        installing.insert(QStringLiteral("DESTDIR"), root);
+        const auto result = run(QStringLiteral(VORLIX_CMAKE_COMMAND),
+                                {QStringLiteral("--install"), qEnvironmentVariable("VORLIX_BINARY_DIR")}, installing);
+        if (!result || result->first != 0)
+            return result ? result->second : QStringLiteral("cmake --install hung");
+        return {};
+    }
+
+    // What of a home the app does not keep for itself, file by file (a
+    // folder as "<path>/", a link as "-> <target>"). Left out: the app's own
+    // folders (its home folder ~/.vorlix, its preferences, data, logs and
+    // caches under the XDG folders, and those folders themselves) and the
+    // caches of the libraries it runs on.
+    static QMap<QString, QByteArray> outsideTheApp(const QString &home)
+    {
+        static const QStringList own{".vorlix", ".config/VorlixDesktop", ".local/state", ".local/share/VorlixDesktop",
+                                     ".local/share/vorlix-desktop", ".cache", ".pki"};
+        static const QStringList xdgFolders{".config", ".local", ".local/share"};
+        QMap<QString, QByteArray> files;
+        QDirIterator it(home, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString relative = QDir(home).relativeFilePath(it.next());
+            if (xdgFolders.contains(relative)
+                || std::any_of(own.begin(), own.end(), [&](const QString &folder) {
+                    return relative == folder || relative.startsWith(folder + QLatin1Char('/'));
+                }))
+                continue;
+            const QFileInfo info = it.fileInfo();
+            if (info.isSymLink())
+                files[relative] = "-> " + info.symLinkTarget().toUtf8();
+            else if (info.isDir())
+                files[relative + QLatin1Char('/')] = {};
+            else
+                files[relative] = RealAppRig::readText(info.filePath()).toUtf8();
+        }
+        return files;
+    }
+    static QString differences(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
+    {
+        QStringList lines;
+        for (auto it = after.begin(); it != after.end(); ++it) {
+            if (!before.contains(it.key()))
+                lines << QStringLiteral("+ ") + it.key();
+            else if (before.value(it.key()) != it.value())
+                lines << QStringLiteral("~ ") + it.key();
+        }
+        for (auto it = before.begin(); it != before.end(); ++it)
+            if (!after.contains(it.key()))
+                lines << QStringLiteral("- ") + it.key();
+        return lines.join(QLatin1Char('\n'));
+    }
+    // The process of a pid file's pid, while it runs.
+    static std::optional<qint64> runningPid(const QString &pidFile)
+    {
+        const qint64 pid = RealAppRig::readText(pidFile).trimmed().toLongLong();
+        return pid > 0 && ::kill(pid_t(pid), 0) == 0 ? std::optional<qint64>(pid) : std::nullopt;
+    }
     bool agentSettingsOrLoginEntryExist() const
     {
         return QFile::exists(atHome(QStringLiteral(".claude/settings.json")))
@@ -367,6 +443,236 @@ private Q_SLOTS:
         QVERIFY2(entry.contains(QStringLiteral("\nTryExec=" VORLIX_INSTALL_PREFIX "/bin/VorlixDesktop\n"))
                      && entry.contains(QStringLiteral("\nExec=\"" VORLIX_INSTALL_PREFIX "/bin/VorlixDesktop\"\n")),
                  qPrintable(entry + s.report()));
+    }
+
+    // The user's other programs change only after a yes, and every way back
+    // reads what the app recorded. The installed package in a fresh home
+    // whose agents' files hold settings of the user's own (a comment among
+    // them), where a user manager answers (a stand-in that logs its calls):
+    // before the answer nothing outside the app's own folders changes and
+    // nothing is enabled; "Not Now" changes nothing; the status panel's
+    // switch on and off leaves both files byte for byte as they were; a yes
+    // to all three (the agents' mode, the skills, the login entry and its
+    // unit) then Uninstall leaves them so again and takes the skills, the
+    // entry and the unit away; the next start asks again and writes nothing.
+    // With the login service on, the package removed without Uninstall
+    // leaves nothing that starts at the next login.
+    void theUsersOtherProgramsChangeOnlyAfterAYes()
+    {
+        if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+            VORLIX_ENVIRONMENT_SKIP(QStringLiteral("laying the installed files over /usr takes root and unshare"));
+        const QString root = TempHome::current()->path(QStringLiteral("yes-root"));
+        const QString installError = installInto(root);
+        QVERIFY2(installError.isEmpty(), qPrintable(installError));
+        // The stand-in is the system's, laid over /usr/bin with the package.
+        const QString standIn = TempHome::current()->path(QStringLiteral("systemctl-state"));
+        const auto placeStandIn = [&] {
+            QDir().mkpath(root + QStringLiteral("/usr/bin"));
+            QFile wrapper(root + QStringLiteral("/usr/bin/systemctl"));
+            return wrapper.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && wrapper.write(QStringLiteral("#!/bin/sh\nexec '%1/tests/support/systemctl-stand-in' --state '%2' \"$@\"\n")
+                                     .arg(qEnvironmentVariable("VORLIX_SOURCE_DIR"), standIn)
+                                     .toUtf8())
+                    > 0
+                && wrapper.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        };
+        QVERIFY(placeStandIn());
+        const auto calls = [&] { return RealAppRig::readText(standIn + QStringLiteral("/systemctl.log")); };
+
+        QVERIFY(QDir().mkpath(TempHome::current()->path(QStringLiteral("installed-logs"))));
+        m_installed = std::make_unique<InstalledSession>();
+        InstalledSession &s = *m_installed;
+        QString why;
+        if (!s.desktop.start(&why))
+            VORLIX_ENVIRONMENT_SKIP(QStringLiteral("no accessibility desktop here: ") + why);
+        QProcessEnvironment &environment = s.rig.appEnvironment();
+        for (const char *key : {"VORLIX_DESKTOP_ISOLATED", "VORLIX_DESKTOP_STATE_DIR", "VORLIX_HOME", "VORLIX_TEST_HOST",
+                                "VORLIX_EMBEDDED_DAEMON", "VORLIX_DESKTOP_PROVISION_LOG_DIR", "XDG_CONFIG_HOME",
+                                "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+            environment.remove(QLatin1String(key));
+        environment.insert(QStringLiteral("VORLIX_ACCESSIBILITY_IDENTIFIERS"), QStringLiteral("1"));
+        s.desktop.applyTo(environment);
+        // A fresh home, its configuration where a session keeps it.
+        s.home = TempHome::current()->path(QStringLiteral("yes-home"));
+        s.configHome = s.home + QStringLiteral("/.config");
+        s.stateHome = s.home + QStringLiteral("/.local/state");
+        environment.insert(QStringLiteral("HOME"), s.home);
+        s.rig.setPrograms(QStringLiteral(VORLIX_INSTALL_PREFIX "/bin/VorlixDesktop"),
+                          QStringLiteral(VORLIX_INSTALL_PREFIX "/bin/vorlix"));
+        s.rig.setAppLauncher(overUsr(root));
+
+        const QString settings = atHome(QStringLiteral(".claude/settings.json"));
+        const QString config = atHome(QStringLiteral(".codex/config.toml"));
+        const QByteArray settingsBefore("{\n    \"model\": \"opus\",\n    \"permissions\": {\"defaultMode\": \"plan\"}\n}\n");
+        const QByteArray configBefore("model = \"o3\"\napproval_policy = \"on-request\"   # ask me for anything risky\n\n"
+                                      "[profiles.fast]\nmodel = \"o4-mini\"\n");
+        for (const auto &[path, bytes] : {std::pair{settings, settingsBefore}, std::pair{config, configBefore}}) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        }
+        const QString entry = s.configHome + QStringLiteral("/autostart/vorlix-desktop.desktop");
+        // The daemon's unit, named after this home's label (a home that is
+        // not the account's own gets a label of its own).
+        const QString units = s.configHome + QStringLiteral("/systemd/user");
+        const auto unitName = [&] {
+            const QStringList found = QDir(units).entryList({QStringLiteral("com.vorlix.daemon*.service")}, QDir::Files);
+            return found.isEmpty() ? QString() : found.constFirst();
+        };
+        const auto unitThere = [&] { return !unitName().isEmpty(); };
+        const auto loginLinked = [&] {
+            return !QDir(units + QStringLiteral("/default.target.wants"))
+                        .entryList({QStringLiteral("com.vorlix.daemon*.service")}, QDir::System | QDir::Files | QDir::NoDotAndDotDot)
+                        .isEmpty();
+        };
+        const QString skills = atHome(QStringLiteral(".claude/skills"));
+        const QMap<QString, QByteArray> untouched = outsideTheApp(s.home);
+        const auto bothFilesAsBefore = [&] {
+            return RealAppRig::readText(settings).toUtf8() == settingsBefore && RealAppRig::readText(config).toUtf8() == configBefore;
+        };
+
+        // Before the answer: the daemon runs, nothing outside the app changed, nothing enabled.
+        QVERIFY2(s.start(), qPrintable(s.report()));
+        QVERIFY2(s.button(QStringLiteral("Not Now"), 60s), qPrintable(s.report()));
+        QVERIFY2(RealAppRig::waitUntil([&] { return (s.daemonPid = runningPid(atHome(QStringLiteral(".vorlix/daemon/daemon.pid")))).has_value(); },
+                                       30s),
+                 qPrintable(s.report()));
+        QCOMPARE(differences(untouched, outsideTheApp(s.home)), QString());
+        QVERIFY2(!calls().contains(QLatin1String("enable")), qPrintable(calls()));
+        QCOMPARE(QFile::permissions(atHome(QStringLiteral(".vorlix")))
+                     & (QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
+
+        // "Not Now", both switches off: still nothing.
+        QVERIFY(s.reader->press(*s.button(QStringLiteral("Not Now"), 0s)));
+        QVERIFY2(RealAppRig::waitUntil([&] { return !s.button(QStringLiteral("Not Now"), 0s); }, 10s), qPrintable(s.report()));
+        s.daemonPid = s.shownDaemonPid(30s);
+        QCOMPARE(differences(untouched, outsideTheApp(s.home)), QString());
+        QVERIFY2(!calls().contains(QLatin1String("enable")), qPrintable(calls()));
+
+        // The status panel's switch on, then off: both files as they were, byte for byte.
+        QVERIFY2(s.setSwitch(QStringLiteral("Non-blocking Agents"), true), qPrintable(s.report()));
+        QVERIFY2(RealAppRig::waitUntil([&] { return RealAppRig::readText(config).contains(QLatin1String("danger-full-access")); }, 10s),
+                 qPrintable(s.report()));
+        QVERIFY(RealAppRig::readText(settings).contains(QLatin1String("\"skipDangerousModePermissionPrompt\": true")));
+        QVERIFY2(s.setSwitch(QStringLiteral("Non-blocking Agents"), false), qPrintable(s.report()));
+        QVERIFY2(RealAppRig::waitUntil(bothFilesAsBefore, 10s),
+                 qPrintable(RealAppRig::readText(settings) + RealAppRig::readText(config) + s.report()));
+        QVERIFY(s.reader->showsText(s.window, QStringLiteral("Agents ask before acting")));
+
+        // Asked afresh and answered yes to all three.
+        s.rig.stopApp();
+        QVERIFY(QFile::remove(s.configHome + QStringLiteral("/VorlixDesktop/preferences.ini")));
+        QVERIFY2(s.start(), qPrintable(s.report()));
+        const auto yes = s.button(QStringLiteral("Let Agents Act Without Asking"), 60s);
+        QVERIFY2(yes, qPrintable(s.report()));
+        QVERIFY2(s.setSwitch(QStringLiteral("Add Vorlix's skills to Claude Code"), true), qPrintable(s.report()));
+        QVERIFY2(s.setSwitch(QStringLiteral("Start Vorlix when I log in"), true), qPrintable(s.report()));
+        QVERIFY(bothFilesAsBefore() && !QFileInfo::exists(skills) && !QFileInfo::exists(entry) && !unitThere());
+        QVERIFY(s.reader->press(*yes));
+        QVERIFY2(RealAppRig::waitUntil([&] {
+                     return !bothFilesAsBefore() && QFileInfo::exists(skills + QStringLiteral("/agent-ask/SKILL.md"))
+                         && QFileInfo::exists(entry) && loginLinked();
+                 }, 60s),
+                 qPrintable(calls() + s.report()));
+        const QString unit = unitName();
+        QVERIFY2(calls().contains(QStringLiteral("--user enable ") + unit), qPrintable(calls()));
+
+        // Uninstall in Settings: both files as they were, the skills, the entry and the unit gone.
+        QVERIFY2(s.reader->openSurface(s.window, QStringLiteral("Settings"), 20s), qPrintable(s.report()));
+        QVERIFY2(s.reader->openTab(s.window, QStringLiteral("Settings"), QStringLiteral("Advanced"), 30s), qPrintable(s.report()));
+        std::optional<AccessibleReader::Node> preview;
+        QVERIFY2(RealAppRig::waitUntil([&] {
+                     return (preview = s.reader->findByIdentifier(s.window, QStringLiteral("settings-uninstall-preview"))).has_value();
+                 }, 20s),
+                 qPrintable(s.report()));
+        QVERIFY(s.reader->press(*preview));
+        std::optional<AccessibleReader::Node> confirm;
+        QVERIFY2(RealAppRig::waitUntil([&] {
+                     if ((confirm = s.reader->findByIdentifier(s.window, QStringLiteral("settings-uninstall-confirm"))))
+                         return true;
+                     for (const AccessibleReader::Node &bar : s.reader->findAll(s.window, [&](const AccessibleReader::Node &n) {
+                              return s.reader->role(n) == QLatin1String("scroll bar");
+                          }))
+                         s.reader->act(bar, QStringLiteral("Increase"));
+                     return false;
+                 }, 30s),
+                 qPrintable(s.report()));
+        // The plan names the login entry (on screen), and with it every skill and the unit.
+        QVERIFY2(s.reader->showsText(s.window, QStringLiteral("login-item in vorlix-desktop.desktop")), qPrintable(s.report()));
+        const QDir plans(atHome(QStringLiteral(".vorlix/uninstall/plans")));
+        const QStringList saved = plans.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Time);
+        QVERIFY(!saved.isEmpty());
+        const QJsonArray planned = QJsonDocument::fromJson(RealAppRig::readText(plans.filePath(saved.constFirst())).toUtf8())
+                                       .object()
+                                       .value(QStringLiteral("plan"))
+                                       .toObject()
+                                       .value(QStringLiteral("willRemove"))
+                                       .toArray();
+        QStringList titles;
+        for (const QJsonValue &item : planned)
+            titles << item.toObject().value(QStringLiteral("title")).toString();
+        for (const QString &named : {QStringLiteral("daemon-skill:agent-ask:content in SKILL.md"),
+                                     QStringLiteral("daemon-skill:vorlix-self-update:content in SKILL.md"),
+                                     QStringLiteral("daemon-service-unit in ") + unit})
+            QVERIFY2(titles.contains(named), qPrintable(named + QLatin1Char('\n') + titles.join(QLatin1Char('\n'))));
+        QVERIFY(s.reader->press(*confirm));
+        const auto uninstall = s.control(QStringLiteral("Uninstall Vorlix"), 10s);
+        QVERIFY2(uninstall && s.reader->press(*uninstall), qPrintable(s.report()));
+        QVERIFY2(RealAppRig::waitUntil([&] { return s.reader->showsText(s.window, QStringLiteral("Not fully removed")); }, 60s),
+                 qPrintable(s.report()));
+        QVERIFY2(bothFilesAsBefore(), qPrintable(RealAppRig::readText(settings) + RealAppRig::readText(config)));
+        QVERIFY(!QFileInfo::exists(skills) && !QFileInfo::exists(entry) && !unitThere() && !loginLinked());
+        QVERIFY2(calls().contains(QStringLiteral("--user disable --now ") + unit), qPrintable(calls()));
+        const QMap<QString, QByteArray> uninstalled = outsideTheApp(s.home);
+
+        // The next start writes nothing and asks again.
+        s.rig.stopApp();
+        QVERIFY2(s.start(), qPrintable(s.report()));
+        QVERIFY2(s.button(QStringLiteral("Let Agents Act Without Asking"), 60s), qPrintable(s.report()));
+        QVERIFY2(s.shownDaemonPid(30s), qPrintable(s.report()));
+        QCOMPARE(differences(uninstalled, outsideTheApp(s.home)), QString());
+
+        // The login service on, then the package removed without Uninstall:
+        // the next login starts nothing.
+        QVERIFY2(s.setSwitch(QStringLiteral("Start Vorlix when I log in"), true), qPrintable(s.report()));
+        QVERIFY(s.reader->press(*s.button(QStringLiteral("Not Now"), 0s)));
+        QVERIFY2(RealAppRig::waitUntil(loginLinked, 60s), qPrintable(calls() + s.report()));
+        QVERIFY(bothFilesAsBefore());
+        s.rig.stopApp();
+        const auto endDaemon = [&] {
+            for (const QString &file : {QStringLiteral("daemon/supervisor.pid"), QStringLiteral("daemon/daemon.pid")})
+                if (const auto pid = runningPid(atHome(QStringLiteral(".vorlix/") + file)))
+                    ::kill(pid_t(*pid), SIGTERM);
+            return RealAppRig::waitUntil([&] { return !runningPid(atHome(QStringLiteral(".vorlix/daemon/daemon.pid"))); }, 20s);
+        };
+        QVERIFY(endDaemon());
+        QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
+        session.insert(QStringLiteral("HOME"), s.home);
+        session.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        const auto logIn = [&] {
+            return run(QStringLiteral("unshare"), overUsr(root).mid(1) + QStringList{QStringLiteral("/usr/bin/systemctl"),
+                                                                                      QStringLiteral("--user"), QStringLiteral("login")},
+                       session);
+        };
+        // Installed, a login starts the daemon.
+        QVERIFY(logIn());
+        QVERIFY2(RealAppRig::waitUntil([&] { return runningPid(atHome(QStringLiteral(".vorlix/daemon/daemon.pid"))).has_value(); }, 20s),
+                 qPrintable(calls()));
+        QVERIFY(endDaemon());
+        // The package removed (the system's systemctl stays).
+        QVERIFY(QDir(root + QStringLiteral("/usr")).removeRecursively());
+        QVERIFY(placeStandIn());
+        QVERIFY(logIn());
+        QVERIFY2(calls().contains(QStringLiteral("condition failed: ") + unit), qPrintable(calls()));
+        QVERIFY(!RealAppRig::waitUntil([&] { return runningPid(atHome(QStringLiteral(".vorlix/daemon/daemon.pid"))).has_value(); }, 3s));
+        // The session skips the login entry: the program it names is gone.
+        QSettings login(entry, QSettings::IniFormat);
+        const QString tryExec = login.value(QStringLiteral("Desktop Entry/TryExec")).toString();
+        QCOMPARE(tryExec, QStringLiteral(VORLIX_INSTALL_PREFIX "/bin/VorlixDesktop"));
+        QVERIFY(!QFileInfo::exists(root + tryExec));
+        s.daemonPid.reset();
     }
 
     // The menu entry's command, found where the installed programs lie, starts
