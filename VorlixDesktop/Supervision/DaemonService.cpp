@@ -4,6 +4,9 @@
 
 #include <DaemonProvisionCore/DaemonRestart.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
+#include <DesktopIsolationCore/VorlixIdentity.h>
+
+#include <QFileInfo>
 
 DaemonService::DaemonService(DaemonTool &tool) : m_tool(tool) {}
 
@@ -14,6 +17,10 @@ DaemonService::Mode DaemonService::modeFor(bool isolated)
 
 DaemonService::Mode DaemonService::mode() const
 {
+    // The user's service only once there is a unit of it: the user's yes to
+    // starting at login made one; until then the tool's supervisor runs it.
+    if (!QFileInfo::exists(DesktopIsolation::daemonPlistPath(VorlixIdentity::userHome())))
+        return Mode::Supervisor;
     return modeFor(DesktopIsolation::isIsolated());
 }
 

@@ -6,11 +6,12 @@
 class DaemonTool;
 
 // How this instance starts, stops and restarts its daemon. An installed app
-// keeps the daemon as the user's service (`vorlix daemon install-service`: a
-// systemd user unit, or the tool's own supervisor where no user systemd runs);
-// an isolated instance never touches the user's service manager and keeps its
-// daemon under the tool's supervisor instead (`vorlix daemon supervise
-// --background`, its pid file under the instance's home folder). Each call
+// whose user said yes to starting at login keeps the daemon as the user's
+// service (`vorlix daemon install-service`: its systemd user unit); before
+// that yes, like an isolated instance, which never touches the user's
+// service manager, it keeps its daemon under the tool's supervisor
+// (`vorlix daemon supervise --background`, its pid file under the home
+// folder). Each call
 // runs the tool to its end with its time limit (blocking: call it off the GUI
 // thread) and says, when it failed, why in the tool's own words.
 class DaemonService {
@@ -27,6 +28,7 @@ public:
 
     // Supervisor for an isolated instance, else the user's service.
     static Mode modeFor(bool isolated);
+    // This instance's: the supervisor while no unit of the daemon is there.
     Mode mode() const;
     // The tool's arguments that start the daemon in `mode`.
     static QStringList startArguments(Mode mode);

@@ -550,6 +550,16 @@ private Q_SLOTS:
         s.daemonPid = s.shownDaemonPid(30s);
         QCOMPARE(differences(untouched, outsideTheApp(s.home)), QString());
         QVERIFY2(!calls().contains(QLatin1String("enable")), qPrintable(calls()));
+        // The daemon under its supervisor restarts from the panel, still without a unit.
+        const auto restart = s.button(QStringLiteral("Restart Daemon"), 10s);
+        QVERIFY2(restart && s.reader->press(*restart), qPrintable(s.report()));
+        QVERIFY2(RealAppRig::waitUntil([&] {
+                     const auto now = runningPid(atHome(QStringLiteral(".vorlix/daemon/daemon.pid")));
+                     return now && now != s.daemonPid;
+                 }, 60s),
+                 qPrintable(s.report()));
+        s.daemonPid = runningPid(atHome(QStringLiteral(".vorlix/daemon/daemon.pid")));
+        QCOMPARE(differences(untouched, outsideTheApp(s.home)), QString());
 
         // The status panel's switch on, then off: both files as they were, byte for byte.
         QVERIFY2(s.setSwitch(QStringLiteral("Non-blocking Agents"), true), qPrintable(s.report()));
