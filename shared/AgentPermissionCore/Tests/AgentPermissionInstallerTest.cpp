@@ -128,6 +128,23 @@ private Q_SLOTS:
         QCOMPARE(readFile(config()), originalConfig);
     }
 
+    // A change the user makes while the mode is on outlives the next
+    // start's switching on again and the way back: off puts back only the
+    // app's values, and keeps the backup, whose bytes do not go back.
+    void theUsersChangeWhileOnOutlivesTheNextStart()
+    {
+        const QByteArray original = "{\n  \"model\": \"opus\"\n}\n";
+        writeFile(settings(), original);
+        AgentPermissionInstaller::ensureEnabled(base());
+        auto edited = parse(readFile(settings()));
+        edited["theme"] = "dark";
+        writeFile(settings(), QByteArray::fromStdString(edited.dump(2)));
+        AgentPermissionInstaller::ensureEnabled(base());
+        AgentPermissionInstaller::disable(base());
+        QVERIFY(parse(readFile(settings())) == nlohmann::json::parse(R"({"model": "opus", "theme": "dark"})"));
+        QCOMPARE(readFile(settingsBackup()), original);
+    }
+
     // The user's own lines come back with their comments: at once when the
     // file is as the switch left it, and from the backup when the user has
     // changed the file since (their change kept, the backup kept too, as it

@@ -5,6 +5,7 @@
 #include <Platform/AtomicFileWriter.h>
 #include <Platform/OutsideFileReader.h>
 #include <TrackedMutationCore/MutationFileError.h>
+#include <TrackedMutationCore/MutationJson.h>
 #include <TrackedMutationCore/TrackedMutation.h>
 #include <WireCore/TextFileForm.h>
 #include <WireCore/TomlRootTable.h>
@@ -69,24 +70,28 @@ bool backUpOnce(TrackedMutation &tracker, const QString &id, const QString &file
     return true;
 }
 
-// Whether the manifest holds the whole-file record `id` of `file`.
-bool hasRecord(const TrackedMutation &tracker, const QString &id, const QString &file)
-{
-    const QString path = TrackedMutation::standardizedPath(file);
-    const QList<MutationRecord> records = tracker.records();
-    return std::any_of(records.begin(), records.end(), [&](const MutationRecord &r) { return r.id == id && r.target == path; });
-}
-
 // The whole file as written: its hash tells the way back whether the file is
 // still exactly as the app left it (its text is never kept: it may hold a
 // secret), so that it can have its backup's bytes back. Recorded only while
-// the backup holds the file as it was just before this run of edits (made
-// now, or kept since the record began) or the file was not there; a backup
-// left from an earlier run that ended with the user's own changes is not the
-// file's earlier state, and the way back then goes value by value.
-bool recordsWholeFile(const TrackedMutation &tracker, const QString &id, const QString &file, bool backupMadeNow, bool existed)
+// the backup holds the file as it was just before this run of edits: the
+// backup made now, or the file still exactly as the app's last recorded
+// write left it. A file the user changed since (or one whose backup is left
+// from an earlier run) is not the backup's file plus the app's values any
+// more: its record goes, and the way back goes value by value, keeping the
+// user's changes. A file the app makes needs no backup.
+bool recordsWholeFile(TrackedMutation &tracker, const QString &id, const QString &file, bool backupMadeNow,
+                      const std::optional<QByteArray> &current)
 {
-    return backupMadeNow || !existed || hasRecord(tracker, id, file);
+    if (backupMadeNow || !current)
+        return true;
+    const QString path = TrackedMutation::standardizedPath(file);
+    const QList<MutationRecord> records = tracker.records();
+    const bool asWritten = std::any_of(records.begin(), records.end(), [&](const MutationRecord &r) {
+        return r.id == id && r.target == path && r.after.hash == MutationJson::hash(TrackedMutation::fileValue(*current));
+    });
+    if (!asWritten)
+        tracker.forget(path, {id});
+    return asWritten;
 }
 
 MutationObservation fileObservation(const QString &id, const std::optional<QByteArray> &old, const QByteArray &written)
@@ -162,8 +167,7 @@ void applyClaudeSettings(bool enabled, const QString &home, TrackedMutation &tra
 
     const bool backupMadeNow = backUpOnce(tracker, QStringLiteral("claude-settings-backup"), path,
                                           folder + QStringLiteral("/settings.json.vorlix-backup"));
-    const bool wholeFile = recordsWholeFile(tracker, QStringLiteral("claude-settings-file"), path, backupMadeNow,
-                                            read.bytes.has_value());
+    const bool wholeFile = recordsWholeFile(tracker, QStringLiteral("claude-settings-file"), path, backupMadeNow, read.bytes);
 
     const QString mode = enabled ? kBypass : kDefault;
     ordered_json permissions = settings.contains("permissions") && settings["permissions"].is_object()
@@ -296,8 +300,7 @@ void applyCodexConfig(const QString &home, TrackedMutation &tracker)
 
     const bool backupMadeNow = backUpOnce(tracker, QStringLiteral("codex-config-backup"), path,
                                           folder + QStringLiteral("/config.toml.vorlix-backup"));
-    const bool wholeFile = recordsWholeFile(tracker, QStringLiteral("codex-config-file"), path, backupMadeNow,
-                                            bytes.has_value());
+    const bool wholeFile = recordsWholeFile(tracker, QStringLiteral("codex-config-file"), path, backupMadeNow, bytes);
 
     const auto stringOf = [](const std::optional<QString> &value) -> std::optional<MutationValue> {
         if (!value)
