@@ -503,7 +503,14 @@ int dryRun(bool removeLocalData)
         } else if (!now) {
             retained.push_back(recordItem(record, "No longer there"));
         } else if (place == Place::Changed) {
-            retained.push_back(recordItem(record, "Changed since Vorlix wrote it"));
+            json kept = recordItem(record, "Changed since Vorlix wrote it");
+            // The unit changed by hand is left as it is; the commands that take it away are named.
+            if (text(record, "id") == QLatin1String(kServiceUnitId))
+                kept["reason"] = QStringLiteral("Changed since Vorlix wrote it: run \"systemctl --user disable --now %1\", "
+                                                "then delete the file.")
+                                     .arg(QFileInfo(target).fileName())
+                                     .toStdString();
+            retained.push_back(std::move(kept));
         } else if (isFileRecord(record) && before["exists"].get<bool>() && !before["value"].is_string()) {
             retained.push_back(recordItem(record, "Its earlier content was not kept"));
         } else {

@@ -337,6 +337,17 @@ private slots:
         QVERIFY(underUnit > 0);
         QVERIFY(!DaemonLock::holder(vorlixHome() + QStringLiteral("/daemon/supervisor.pid")));
 
+        // A unit changed by hand is left to the user by the uninstall, which
+        // names the commands that take it away.
+        const QByteArray written = readFile(unitPath);
+        QFile changed(unitPath);
+        QVERIFY(changed.open(QIODevice::Append) && changed.write("# mine\n") > 0);
+        changed.close();
+        QVERIFY2(tool({QStringLiteral("uninstall"), QStringLiteral("--dry-run"), QStringLiteral("--json")}, &out) == 0, out.constData());
+        QVERIFY2(out.contains("systemctl --user disable --now " + label.toUtf8() + ".service"), out.constData());
+        QVERIFY(changed.open(QIODevice::WriteOnly | QIODevice::Truncate) && changed.write(written) == written.size());
+        changed.close();
+
         // Removed: unlinked, gone with its record; the daemon runs on under the supervisor.
         QVERIFY2(tool({QStringLiteral("daemon"), QStringLiteral("remove-service")}, &out) == 0, out.constData());
         QVERIFY2(readFile(log).contains("--user disable --now " + label.toUtf8() + ".service\n"), readFile(log).constData());
