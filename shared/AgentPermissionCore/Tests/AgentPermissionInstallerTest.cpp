@@ -198,11 +198,12 @@ private Q_SLOTS:
             QVERIFY2(r && r->kind == QLatin1String("insert") && r->owned && !r->before.exists, qPrintable(id));
             QCOMPARE(r->multiplicity, (MutationMultiplicity{0, 1}));
         }
-        // Off takes away what on made; settings the user removed meanwhile stay away.
+        // Off takes away what on made, the folders too; settings the user
+        // removed meanwhile stay away.
         QFile::remove(settings());
         AgentPermissionInstaller::disable(base());
-        QVERIFY(!QFile::exists(settings()));
-        QVERIFY(!QFile::exists(config()));
+        QVERIFY(!QFileInfo::exists(base() + QStringLiteral("/.claude")));
+        QVERIFY(!QFileInfo::exists(base() + QStringLiteral("/.codex")));
         // The user's own mode, set without the switch: off says "default".
         writeFile(settings(), R"({"permissions":{"defaultMode":"bypassPermissions"}})");
         AgentPermissionInstaller::disable(base());

@@ -2,7 +2,6 @@
 
 #include "AgentSettingsError.h"
 
-#include <Platform/AtomicFileWriter.h>
 #include <Platform/OutsideFileReader.h>
 #include <TrackedMutationCore/MutationFileError.h>
 #include <TrackedMutationCore/MutationJson.h>
@@ -35,12 +34,6 @@ const QString kSandboxKey = QStringLiteral("sandbox_mode");
 constexpr int64_t kMaxSettingsBytes = 4 * 1024 * 1024;
 
 QString homeFor(const std::optional<QString> &base) { return base ? *base : QDir::homePath(); }
-
-void makeFolder(const QString &path)
-{
-    if (const auto made = AtomicFileWriter::ensureFolder(path, 0700); !made)
-        throw MutationFileError(QStringLiteral("Cannot create the folder %1: %2").arg(path, made.errorText));
-}
 
 // The bytes of an agent's file; none when there is no file. A file that is
 // there but cannot be read (a named pipe, say, or a huge one) is refused.
@@ -152,7 +145,7 @@ void applyClaudeSettings(bool enabled, const QString &home, TrackedMutation &tra
 {
     const QString folder = home + QStringLiteral("/.claude");
     const QString path = folder + QStringLiteral("/settings.json");
-    makeFolder(folder);
+    // A missing folder is made by the write, and recorded as made.
     Settings read = readSettings(path);
     ordered_json &settings = read.object;
 
@@ -266,7 +259,7 @@ void applyCodexConfig(const QString &home, TrackedMutation &tracker)
 {
     const QString folder = home + QStringLiteral("/.codex");
     const QString path = folder + QStringLiteral("/config.toml");
-    makeFolder(folder);
+    // A missing folder is made by the write, and recorded as made.
     TextFileForm form = TextFileForm::of({});
     std::optional<QByteArray> bytes;
     const std::optional<TomlRootTable> config = readConfig(path, form, &bytes);

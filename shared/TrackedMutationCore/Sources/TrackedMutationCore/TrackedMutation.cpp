@@ -405,6 +405,26 @@ void TrackedMutation::forget(const QString &target, const QStringList &ids)
 
 bool TrackedMutation::putBack(const QString &target, const std::optional<QString> &backup)
 {
+    const bool recorded = putBackFile(target, backup);
+    if (recorded)
+        removeMadeFolders(QFileInfo(standardizedPath(target)).path());
+    return recorded;
+}
+
+void TrackedMutation::removeMadeFolders(const QString &innermost)
+{
+    QStringList made;
+    for (const MutationRecord &r : records()) {
+        if (r.locator == QLatin1String("$dir"))
+            made << r.target;
+    }
+    // Innermost first, each while it is empty (rmdir takes no folder that holds anything).
+    for (QString folder = innermost; made.contains(folder) && QDir().rmdir(folder); folder = QFileInfo(folder).path())
+        forget(folder, {QStringLiteral("made-folder")});
+}
+
+bool TrackedMutation::putBackFile(const QString &target, const std::optional<QString> &backup)
+{
     assertTargetIsSafe(target);
     const QString path = standardizedPath(target);
     const QString backupPath = backup ? standardizedPath(*backup) : QString();

@@ -75,8 +75,8 @@ public:
     // the user's changes: each recorded value still as written gets its
     // earlier value back (FileValueEdit, a TOML key its own earlier lines
     // from the backup). The backup and its record go only once the file
-    // holds its bytes again. Throws MutationFileError when a file cannot be
-    // written.
+    // holds its bytes again. Folders the edits made for the file go too, once
+    // empty. Throws MutationFileError when a file cannot be written.
     bool putBack(const QString &target, const std::optional<QString> &backup = std::nullopt);
 
     // A file's bytes as a "$file" record holds them: the UTF-8 text, or its
@@ -98,6 +98,9 @@ private:
     void write(const QString &target, const QByteArray &data, const QList<MutationObservation> &observations,
                mode_t newFileMode, mode_t modeLimit);
     void record(const QList<TargetedObservation> &observations);
+    bool putBackFile(const QString &target, const std::optional<QString> &backup);
+    // The recorded made folders from `innermost` outwards, while each is empty.
+    void removeMadeFolders(const QString &innermost);
     // Rewrites the manifest under its lock with `change` applied to its records.
     void rewrite(const std::function<void(InstallManifest &)> &change, bool createIfMissing);
     void withLock(const std::function<void()> &body);
