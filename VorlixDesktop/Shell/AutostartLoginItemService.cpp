@@ -73,8 +73,9 @@ void AutostartLoginItemService::unregisterItem()
     QFile entry(entryPath());
     if (entry.exists() && !entry.remove())
         throw LoginItemError(entry.errorString());
+    // Its record goes with it, and the folder made for it once empty.
     try {
-        TrackedMutation(AgentFilesHome::base()).forget(entryPath(), {QString::fromLatin1(recordId)});
+        TrackedMutation(AgentFilesHome::base()).putBack(entryPath());
     } catch (const std::exception &e) {
         throw LoginItemError(QString::fromUtf8(e.what()));
     }

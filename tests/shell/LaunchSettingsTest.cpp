@@ -307,6 +307,8 @@ private Q_SLOTS:
         QVERIFY(loginRecords().contains(path));
         service.unregisterItem();
         QVERIFY(!QFile::exists(path));
+        // The folder the entry's write made goes with it.
+        QVERIFY(!QFileInfo::exists(QFileInfo(path).path()));
         QCOMPARE(service.rawStatus(), 0);
         QVERIFY(!service.isRecorded());
         QVERIFY(!loginRecords().contains(path));

@@ -290,7 +290,8 @@ int removeService(QString *message)
         return 1;
     }
     try {
-        TrackedMutation::ofHome(DaemonPaths::home()).forget(unitPath, {QStringLiteral("daemon-service-unit")});
+        // The record goes with the unit, and the folders made for it once empty.
+        TrackedMutation::ofHome(DaemonPaths::home()).putBack(unitPath);
     } catch (const std::exception &e) {
         *message = QStringLiteral("The install manifest could not be updated: %1").arg(QString::fromUtf8(e.what()));
         return 1;
