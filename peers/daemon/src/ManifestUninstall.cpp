@@ -223,6 +223,15 @@ QString hashOf(const json &value)
     return QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(compact), QCryptographicHash::Sha256).toHex());
 }
 
+// A whole file's bytes as a "$file" record holds them: its text, or its
+// Base64 when the bytes are not UTF-8.
+json fileText(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder.decode(bytes);
+    return decoder.hasError() ? json(bytes.toBase64().toStdString()) : json(decoded.toStdString());
+}
+
 bool isFolderRecord(const json &record) { return text(record, "locator") == QLatin1String("$dir"); }
 bool isFileRecord(const json &record) { return text(record, "locator") == QLatin1String("$file"); }
 
@@ -238,11 +247,8 @@ std::optional<json> currentValue(const json &record)
     const std::optional<QByteArray> bytes = readUserFile(target);
     if (!bytes)
         return std::nullopt;
-    if (locator == QLatin1String("$file")) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString decoded = decoder.decode(*bytes);
-        return json(decoder.hasError() ? bytes->toBase64().toStdString() : decoded.toStdString());
-    }
+    if (locator == QLatin1String("$file"))
+        return fileText(*bytes);
     return FileValueEdit::valueAt(*bytes, locator, FileValueEdit::isToml(target));
 }
 
@@ -269,12 +275,7 @@ std::optional<QByteArray> sameBytes(const json &record, const char *pathKey, con
     if (path.isEmpty())
         return std::nullopt;
     const std::optional<QByteArray> bytes = readUserFile(path);
-    if (!bytes)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder.decode(*bytes);
-    const json value = decoder.hasError() ? json(bytes->toBase64().toStdString()) : json(decoded.toStdString());
-    return hashOf(value) == text(record, hashKey) ? bytes : std::nullopt;
+    return bytes && hashOf(fileText(*bytes)) == text(record, hashKey) ? bytes : std::nullopt;
 }
 
 // Puts one recorded change back; the reason when it cannot.
