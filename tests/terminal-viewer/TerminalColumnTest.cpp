@@ -649,10 +649,11 @@ private Q_SLOTS:
         QTRY_VERIFY(action->isVisible());
         QCOMPARE(action->property("text").toString(), QStringLiteral("Start Vorlix"));
         m_app->click(action);
-        // The daemon's service is started as this instance starts it (its own supervisor when isolated).
+        // The daemon is started as this instance starts it: a home with no unit
+        // of the daemon (no yes to starting at login) keeps it under the tool's
+        // own supervisor.
         QTRY_COMPARE(service.spawned(),
-                     QStringList{DaemonService::startArguments(DaemonService::modeFor(DesktopIsolation::isIsolated()))
-                                     .join(QLatin1Char(' '))});
+                     QStringList{DaemonService::startArguments(DaemonService::Mode::Supervisor).join(QLatin1Char(' '))});
         // The service is loaded with its process: the supervisor's next look finds it running.
         service.servicePid = QCoreApplication::applicationPid();
         QTRY_VERIFY_WITH_TIMEOUT(m_app->context().poller.isRunning(), 10000);
