@@ -134,6 +134,11 @@ private slots:
         QTest::newRow("nulls") << QByteArray(R"({"home":"/h","pid":null,"installId":null})") << true;
         QTest::newRow("no home") << QByteArray(R"({"pid":12})") << false;
         QTest::newRow("empty home") << QByteArray(R"({"home":""})") << false;
+        QTest::newRow("relative home") << QByteArray(R"({"home":"h/.vorlix","pid":12})") << false;
+        QTest::newRow("home under ~") << QByteArray(R"({"home":"~/.vorlix","pid":12})") << false;
+        QTest::newRow("the root") << QByteArray(R"({"home":"/","pid":12})") << false;
+        QTest::newRow("the root written longer") << QByteArray("{\"home\":\"/./x/../\",\"pid\":12}") << false;
+        QTest::newRow("home with a trailing slash") << QByteArray(R"({"home":"/h/","pid":12})") << true;
         QTest::newRow("installId wrong type") << QByteArray(R"({"home":"/h","installId":5})") << false;
         QTest::newRow("pid string") << QByteArray(R"({"home":"/h","pid":"12"})") << false;
         QTest::newRow("not json") << QByteArray("home=/h") << false;
@@ -185,6 +190,27 @@ private slots:
         QVERIFY(err.startsWith("[vorlix] WARNING: this app's own env-derived Vorlix home ('/env/home') disagrees "
                                "with the running daemon's published home ('/daemon/home"));
         QVERIFY(err.endsWith(") \xE2\x80\x94 preferring the daemon's published value.\n"));
+    }
+
+    // A live daemon's record that names a relative home or the root is no
+    // home to follow: the environment's stays, and nothing is said.
+    void resolveHomeRefusesARelativeHomeOrTheRoot_data()
+    {
+        QTest::addColumn<QString>("recorded");
+        QTest::newRow("relative") << "daemon/home";
+        QTest::newRow("the root") << "/";
+    }
+    void resolveHomeRefusesARelativeHomeOrTheRoot()
+    {
+        QFETCH(QString, recorded);
+        auto *t = TempHome::current();
+        t->unsetEnv("VORLIX_TEST_HOST");
+        t->setEnv("VORLIX_HOME", QStringLiteral("/env/home"));
+        writeRecord(QByteArray(R"({"home":")") + recorded.toUtf8() + QByteArray(R"(","pid":)")
+                    + QByteArray::number(::getpid()) + "}");
+        StderrCapture capture;
+        QCOMPARE(VorlixIdentity::resolveHome(), QStringLiteral("/env/home"));
+        QVERIFY(capture.text().isEmpty());
     }
 
     void resolveHomeIgnoresRecordWhenGuarded()

@@ -101,6 +101,10 @@ std::optional<Record> parseRecord(const QByteArray &json)
     record.startedAtMs = reader.optionalDouble("startedAtMs");
     if (!reader.ok() || record.home.isEmpty())
         return std::nullopt;
+    // A home is an absolute folder below the root: a relative one would be
+    // read against whatever folder the reader runs in, and "/" is nobody's.
+    if (!record.home.startsWith(QLatin1Char('/')) || standardizedPath(record.home) == QLatin1String("/"))
+        return std::nullopt;
     return record;
 }
 

@@ -34,6 +34,7 @@ bool isRunningInTestHost();
 // True in a test host or when VORLIX_DESKTOP_ISOLATED is exactly "1".
 bool shouldUseTestEnvironmentIsolation();
 
+// None unless "home" is an absolute folder other than the root.
 std::optional<Record> parseRecord(const QByteArray &json);
 std::optional<Record> readRecord();
 
