@@ -10,6 +10,7 @@ Item {
     id: frame
     objectName: "taskImage"
     property alias store: image.store
+    property alias taskId: image.taskId
     property alias path: image.path
     readonly property bool loaded: image.loaded
     readonly property bool failed: image.failed

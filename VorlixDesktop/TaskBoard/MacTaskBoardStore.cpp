@@ -568,14 +568,14 @@ void MacTaskBoardStore::showTimeline(const QString &taskId)
     }(self, taskId, generation);
 }
 
-QCoro::Task<std::optional<QByteArray>> MacTaskBoardStore::fetchImage(QString path)
+QCoro::Task<std::optional<QByteArray>> MacTaskBoardStore::fetchImage(QString taskId, QString path)
 {
     // Signed out, nothing goes to the relay: the image shows as unavailable.
     if (m_isLocalOnly)
         co_return std::nullopt;
     const RelayClient client = m_client;
     try {
-        auto fetching = client.fetchImageData(path);
+        auto fetching = client.fetchImageData(taskId, path);
         co_return co_await fetching;
     } catch (...) {
         co_return std::nullopt;

@@ -107,8 +107,9 @@ public:
     QCoro::Task<> remove(RelayTaskItem task);
     // The task's events and its children's results; failures give empty parts.
     QCoro::Task<QList<TaskTimelineEntry>> loadTimeline(QString taskId);
-    // A task image's bytes from the relay; none when it cannot be had.
-    QCoro::Task<std::optional<QByteArray>> fetchImage(QString path);
+    // An image of the task `taskId` from the relay (only from that task's own
+    // images folder); none when it cannot be had.
+    QCoro::Task<std::optional<QByteArray>> fetchImage(QString taskId, QString path);
 
     // --- for the views ---------------------------------------------------------
     Q_INVOKABLE void load();

@@ -201,6 +201,7 @@ FocusScope {
                             required property string modelData
                             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                             store: sheet.store
+                            taskId: sheet.task ? sheet.task.id : ""
                             path: modelData
                         }
                     }

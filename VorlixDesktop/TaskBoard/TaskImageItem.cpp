@@ -15,6 +15,15 @@ void TaskImageItem::setStore(MacTaskBoardStore *store)
     startLoad();
 }
 
+void TaskImageItem::setTaskId(const QString &taskId)
+{
+    if (m_taskId == taskId)
+        return;
+    m_taskId = taskId;
+    Q_EMIT taskIdChanged();
+    startLoad();
+}
+
 void TaskImageItem::setPath(const QString &path)
 {
     if (m_path == path)
@@ -26,15 +35,15 @@ void TaskImageItem::setPath(const QString &path)
 
 void TaskImageItem::startLoad()
 {
-    if (!m_store || m_path.isEmpty())
+    if (!m_store || m_taskId.isEmpty() || m_path.isEmpty())
         return;
     const quint64 generation = ++m_generation;
     QPointer<TaskImageItem> self(this);
-    [](QPointer<TaskImageItem> item, QPointer<MacTaskBoardStore> store, QString path,
+    [](QPointer<TaskImageItem> item, QPointer<MacTaskBoardStore> store, QString taskId, QString path,
        quint64 generation) -> QCoro::Task<> {
         std::optional<QByteArray> bytes;
         if (store)
-            bytes = co_await store->fetchImage(path);
+            bytes = co_await store->fetchImage(taskId, path);
         if (!item || item->m_generation != generation)
             co_return;
         const QImage image = bytes ? QImage::fromData(*bytes) : QImage();
@@ -44,7 +53,7 @@ void TaskImageItem::startLoad()
             item->m_image = image;
         Q_EMIT item->stateChanged();
         item->update();
-    }(self, m_store, m_path, generation);
+    }(self, m_store, m_taskId, m_path, generation);
 }
 
 void TaskImageItem::paint(QPainter *painter)

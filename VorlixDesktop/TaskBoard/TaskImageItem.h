@@ -9,13 +9,15 @@
 #include "MacTaskBoardStore.h"
 
 // One screenshot of a task, fetched through the board store's relay client
-// (so the signed-in account's token goes with it, to the relay only) and
+// (so the signed-in account's token goes with it, to the relay only, and only
+// for a path in that task's own images folder) and
 // drawn scaled to fill the item, cropped. A fetch that fails or bytes that
 // are no image end in Failed; a loaded image stays until another one loads.
 class TaskImageItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(MacTaskBoardStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(QString taskId READ taskId WRITE setTaskId NOTIFY taskIdChanged)
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
     Q_PROPERTY(bool loaded READ isLoaded NOTIFY stateChanged)
     Q_PROPERTY(bool failed READ isFailed NOTIFY stateChanged)
@@ -24,6 +26,8 @@ public:
 
     MacTaskBoardStore *store() const { return m_store; }
     void setStore(MacTaskBoardStore *store);
+    QString taskId() const { return m_taskId; }
+    void setTaskId(const QString &taskId);
     QString path() const { return m_path; }
     void setPath(const QString &path);
     bool isLoaded() const { return !m_image.isNull(); }
@@ -36,6 +40,7 @@ public:
 
 Q_SIGNALS:
     void storeChanged();
+    void taskIdChanged();
     void pathChanged();
     void stateChanged();
 
@@ -43,6 +48,7 @@ private:
     void startLoad();
 
     QPointer<MacTaskBoardStore> m_store;
+    QString m_taskId;
     QString m_path;
     QImage m_image;
     bool m_failed = false;

@@ -503,7 +503,7 @@ private Q_SLOTS:
         AsyncWait::wait(board->verify(taskOf(*board, QStringLiteral("l2"))));
         AsyncWait::wait(board->remove(taskOf(*board, QStringLiteral("l2"))));
         AsyncWait::wait(board->loadTimeline(QStringLiteral("l2")));
-        QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("/api/tasks/l2/images/1.png"))), std::nullopt);
+        QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("l2"), QStringLiteral("/api/tasks/l2/images/1.png"))), std::nullopt);
         QCOMPARE(ids(board->tasks()), (QStringList{"l1", "l2"}));
         QCOMPARE(taskOf(*board, QStringLiteral("l2")).status, RelayTaskStatus::WorkerDone);
         QVERIFY(m_peer->requests().isEmpty());
@@ -575,29 +575,34 @@ private Q_SLOTS:
     }
 
     // Image paths are fetched from the relay, with its token, and from
-    // nowhere else: a path naming another host is not under the tasks' paths
-    // on the relay, and is fetched from nowhere.
+    // nowhere else: a path naming another host is not under the task's images
+    // folder on the relay, and is fetched from nowhere; nor is a path of
+    // another task on the relay itself.
     void imagesStayOnTheRelay()
     {
         RelayPeer elsewhere;
         QVERIFY(elsewhere.start());
         elsewhere.on("*", "/*", RelayPeerReply::bytes(200, "stolen"));
         m_board->setImage(QStringLiteral("/api/tasks/t/images/1.png"), "png bytes");
+        m_board->setImage(QStringLiteral("/api/tasks/h2/images/1.png"), "another task's bytes");
         auto board = store();
-        QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("/api/tasks/t/images/1.png"))),
+        const QString task = QStringLiteral("t");
+        QCOMPARE(AsyncWait::wait(board->fetchImage(task, QStringLiteral("/api/tasks/t/images/1.png"))),
                  std::optional<QByteArray>("png bytes"));
         QCOMPARE(m_peer->requests().last().header("Authorization"), QByteArray("Bearer account-token"));
 
         const QString host = QStringLiteral("127.0.0.1:%1").arg(elsewhere.port());
         // However the path is written on the wire, it never leaves the relay,
-        // and outside the tasks' paths the token goes nowhere.
+        // and outside the task's images the token goes nowhere.
         m_peer->on("GET", "//*", RelayPeerReply::bytes(200, "relay"));
         m_peer->on("GET", "/127.0.0.1*", RelayPeerReply::bytes(200, "relay"));
         const qsizetype asked = m_peer->requests().size();
-        QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("//") + host + QStringLiteral("/x"))), std::nullopt);
+        QCOMPARE(AsyncWait::wait(board->fetchImage(task, QStringLiteral("//") + host + QStringLiteral("/x"))), std::nullopt);
+        QCOMPARE(AsyncWait::wait(board->fetchImage(task, QStringLiteral("https://") + host + QStringLiteral("/x"))), std::nullopt);
+        QCOMPARE(AsyncWait::wait(board->fetchImage(task, QStringLiteral("http://") + host + QStringLiteral("/x"))), std::nullopt);
+        QCOMPARE(AsyncWait::wait(board->fetchImage(task, QStringLiteral("/api/tasks/h2"))), std::nullopt);
+        QCOMPARE(AsyncWait::wait(board->fetchImage(task, QStringLiteral("/api/tasks/h2/images/1.png"))), std::nullopt);
         QCOMPARE(m_peer->requests().size(), asked);
-        QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("https://") + host + QStringLiteral("/x"))), std::nullopt);
-        QCOMPARE(AsyncWait::wait(board->fetchImage(QStringLiteral("http://") + host + QStringLiteral("/x"))), std::nullopt);
         QVERIFY(elsewhere.requests().isEmpty());
     }
 };

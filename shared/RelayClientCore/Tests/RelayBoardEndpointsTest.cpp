@@ -132,7 +132,7 @@ void RelayBoardEndpointsTest::taskChanges()
         R"({"action":"reopen","note":"redo it","images":[{"base64":"AAA=","ext":"png"},{"base64":"BBB=","ext":"jpg"}]})"));
     AsyncWait::wait(client().deleteTask(QStringLiteral("t1")));
     QCOMPARE(m_peer->requests().last().method, QByteArray("DELETE"));
-    QCOMPARE(AsyncWait::wait(client().fetchImageData(QStringLiteral("/api/tasks/t1/images/1.png"))), QByteArray("\x89PNG"));
+    QCOMPARE(AsyncWait::wait(client().fetchImageData(QStringLiteral("t1"), QStringLiteral("/api/tasks/t1/images/1.png"))), QByteArray("\x89PNG"));
 }
 
 void RelayBoardEndpointsTest::taskIdsAreOneSegment()
@@ -146,14 +146,15 @@ void RelayBoardEndpointsTest::taskIdsAreOneSegment()
 
     const int before = m_peer->requests().size();
     QCOMPARE(relayErrorOf(client().verifyTask(QStringLiteral(".."))).message(), QStringLiteral("invalid path segment"));
-    QCOMPARE(relayErrorOf(client().fetchImageData(QStringLiteral("/api/tasks/../devices"))).status(), -1);
-    QCOMPARE(relayErrorOf(client().fetchImageData(QStringLiteral("api/x.png"))).status(), -1);
+    QCOMPARE(relayErrorOf(client().fetchImageData(QStringLiteral("h1"), QStringLiteral("/api/tasks/../devices"))).status(), -1);
+    QCOMPARE(relayErrorOf(client().fetchImageData(QStringLiteral("h1"), QStringLiteral("api/x.png"))).status(), -1);
     QCOMPARE(m_peer->requests().size(), before);
 }
 
-// An image path the relay hands out is fetched with the account's bearer
-// only while the URL as it goes out stays under the tasks' paths: escaped dot
-// segments, which the network layer decodes and resolves, never climb out.
+// An image path the relay hands out for a task is fetched with the account's
+// bearer only while the URL as it goes out stays under that task's own images
+// folder: escaped dot segments, which the network layer decodes and resolves,
+// never climb out, and another task's paths are not this task's images.
 void RelayBoardEndpointsTest::imagePathsStayUnderTheTasks_data()
 {
     QTest::addColumn<QString>("path");
@@ -170,6 +171,14 @@ void RelayBoardEndpointsTest::imagePathsStayUnderTheTasks_data()
     QTest::newRow("another endpoint") << "/api/auth/me" << false;
     QTest::newRow("the tasks themselves") << "/api/tasks/" << false;
     QTest::newRow("a relative path") << "api/tasks/h1/images/1.png" << false;
+    QTest::newRow("another task") << "/api/tasks/h2" << false;
+    QTest::newRow("another task's image") << "/api/tasks/h2/images/1.png" << false;
+    QTest::newRow("the task itself") << "/api/tasks/h1" << false;
+    QTest::newRow("the task's events") << "/api/tasks/h1/events" << false;
+    QTest::newRow("the images folder itself") << "/api/tasks/h1/images/" << false;
+    QTest::newRow("a task whose id starts the same") << "/api/tasks/h10/images/1.png" << false;
+    QTest::newRow("over to another task's images") << "/api/tasks/h1/images/../../h2/images/1.png" << false;
+    QTest::newRow("escaped over to another task") << "/api/tasks/h1/images/%2e%2e/%2e%2e/h2/images/1.png" << false;
 }
 
 void RelayBoardEndpointsTest::imagePathsStayUnderTheTasks()
@@ -178,12 +187,12 @@ void RelayBoardEndpointsTest::imagePathsStayUnderTheTasks()
     QFETCH(bool, sent);
     m_peer->on("GET", "/api/*", RelayPeerReply::bytes(200, "\x89PNG", "image/png"));
     if (sent) {
-        QCOMPARE(AsyncWait::wait(client().fetchImageData(path)), QByteArray("\x89PNG"));
+        QCOMPARE(AsyncWait::wait(client().fetchImageData(QStringLiteral("h1"), path)), QByteArray("\x89PNG"));
         QCOMPARE(m_peer->requests().size(), 1);
         QVERIFY(m_peer->requests().last().encodedPath.startsWith("/api/tasks/h1/images/"));
         return;
     }
-    QCOMPARE(relayErrorOf(client().fetchImageData(path)).status(), -1);
+    QCOMPARE(relayErrorOf(client().fetchImageData(QStringLiteral("h1"), path)).status(), -1);
     QCOMPARE(m_peer->requests().size(), 0);
 }
 

@@ -167,14 +167,16 @@ QCoro::Task<void> RelayClientTasks::reopenTask(const QString &id, const std::opt
     return patchTask(client(), id, std::move(body));
 }
 
-QCoro::Task<QByteArray> RelayClientTasks::fetchImageData(const QString &path) const
+QCoro::Task<QByteArray> RelayClientTasks::fetchImageData(const QString &taskId, const QString &path) const
 {
     const RelayClient self = client();
     RelayRequest request = self.authed(path, "GET");
     // The path comes from the relay: the request carries the account's
-    // bearer only while the URL as it goes out stays under the tasks' paths.
+    // bearer only while the URL as it goes out stays under the task's own
+    // images folder.
+    const QString folder = taskPath(taskId) + QStringLiteral("/images/");
     if (!path.startsWith(QLatin1Char('/'))
-        || !staysUnder(request.request.url(), self.authed(QStringLiteral("/api/tasks/"), "GET").request.url()))
+        || !staysUnder(request.request.url(), self.authed(folder, "GET").request.url()))
         throw RelayError(-1, QStringLiteral("invalid path segment"));
     request.maxReplyBytes = ReplyBodyCap::download;
     const RelayResponse response = co_await self.performRequest(std::move(request));

@@ -30,8 +30,11 @@ public:
     QCoro::Task<void> advanceTaskStatus(const QString &id, const QString &status) const;
     QCoro::Task<void> reopenTask(const QString &id, const std::optional<QString> &note,
                                  const QList<RelayImageAttachment> &images = {}) const;
-    // `path` is one the relay handed out (a task's images); dot segments are refused.
-    QCoro::Task<QByteArray> fetchImageData(const QString &path) const;
+    // `path` is one the relay handed out among the images of the task `taskId`:
+    // it goes out with the account's bearer only when it names a file in that
+    // task's own images folder (/api/tasks/<id>/images/...); anything else,
+    // dot segments included, is refused unsent.
+    QCoro::Task<QByteArray> fetchImageData(const QString &taskId, const QString &path) const;
     QCoro::Task<void> deleteTask(const QString &id) const;
 
 protected:
