@@ -470,7 +470,9 @@ QCoro::Task<> MacTaskBoardStore::remove(RelayTaskItem task)
         auto sending = client.deleteTask(task.id);
         co_await sending;
     } catch (...) {
-        failed = true;
+        // A task the relay no longer has (deleted elsewhere) is gone, as the
+        // user wanted: nothing to put back or to say.
+        failed = !RelayFailure::from(std::current_exception()).isStatus(404);
     }
     if (!self)
         co_return;

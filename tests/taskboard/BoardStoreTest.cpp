@@ -394,6 +394,27 @@ private Q_SLOTS:
         QCOMPARE(board->loadState().kind(), Kind::Loaded);
     }
 
+    // A task deleted elsewhere meanwhile (the relay answers 404): the user's
+    // goal is reached, so it goes quietly and never comes back on the board.
+    void aTaskDeletedElsewhereGoesQuietly()
+    {
+        m_board->setTasks(json::array({task("gone", "worker_done"), task("kept", "new")}));
+        auto board = store();
+        load(*board);
+        bool cameBack = false;
+        connect(board.get(), &MacTaskBoardStore::tasksChanged, this,
+                [&] { cameBack = cameBack || !taskOf(*board, QStringLiteral("gone")).id.isEmpty(); });
+        m_peer->hold("DELETE", "/api/tasks/gone");
+        auto deleting = board->remove(taskOf(*board, QStringLiteral("gone")));
+        QVERIFY(m_peer->waitForHeld(1));
+        m_board->setTasks(json::array({task("kept", "new")}));
+        m_peer->heldExchanges().constFirst()->reply(RelayPeerReply::json(404, {{"error", "not_found"}}));
+        AsyncWait::wait(std::move(deleting));
+        QVERIFY(!cameBack);
+        QVERIFY(board->actionOutcome().isNone());
+        QCOMPARE(ids(board->tasks()), QStringList{"kept"});
+    }
+
     // An action runs once per task, and a load begun before it never undoes
     // it: a second press while it runs sends nothing, and a reply of the
     // board from before the action is not shown after it.
