@@ -123,7 +123,7 @@ AppContext::AppContext(Options options, QObject *parent)
                                                  ControlPlaneClient::defaultSocketPath(),
                                                  ControlPlaneClient::environmentToken(), nullptr}),
       floatingPanels(floatingClient, floatingPanelFactory),
-      taskBoardPages(relaySettings, processRunner),
+      taskBoardPages(relaySettings, processRunner, accountSession),
       tmuxSourceClient(ControlPlaneClient::kStandardRequestTimeout),
       tmuxSource(tmuxSourceClient),
       crewControl(activeMachine,

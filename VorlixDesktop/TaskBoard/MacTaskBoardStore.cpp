@@ -256,6 +256,13 @@ QCoro::Task<> MacTaskBoardStore::loadAsync()
         // on the outside-file reader's pool (a pipe or a hung file system
         // there never takes a thread the app needs).
         const bool wasLocal = m_isLocalOnly;
+        m_shownAccountToken.reset();
+        if (!wasLocal && !m_tasks.isEmpty()) {
+            // The account's tasks go at once: the board is this computer's now.
+            setLocalOnly(true);
+            setTasks({});
+            setLoadState(LoadState::loading());
+        }
         const LocalTaskFile::Reading local = co_await LocalTaskFile::readAsync();
         if (!self || generation != m_loadGeneration)
             co_return;
@@ -309,6 +316,7 @@ QCoro::Task<> MacTaskBoardStore::loadAsync()
                 continue;  // a work item shows under its parent only
             shown.append(std::move(task));
         }
+        m_shownAccountToken = tokenBefore;
         setTasks(std::move(shown));
         setFeedTruncated(client.lastTasksFeedTruncated());
         setLoadState(LoadState::forCount(m_tasks.size()));
@@ -317,8 +325,19 @@ QCoro::Task<> MacTaskBoardStore::loadAsync()
     }
 
     const RelayFailure refused = RelayFailure::from(failure);
-    if (refused.isExpiredSignIn() && tokenBefore)
+    if (refused.isExpiredSignIn() && tokenBefore) {
         Q_EMIT authExpired();
+        if (!self)
+            co_return;
+        // The app signed the account out: the board shows this computer's
+        // tasks at once, and says why (no refresh failed that the user asked for).
+        if (!m_client.isAuthenticated()) {
+            setActionOutcome(ActionOutcome::failed(QStringLiteral("taskboard.error.session_ended")));
+            if (generation == m_loadGeneration)
+                co_await loadAsync();
+            co_return;
+        }
+    }
     recordRefreshFailure(refused);
 }
 
@@ -340,6 +359,12 @@ void MacTaskBoardStore::clearRefreshWarningAfterSuccess()
     if (m_actionOutcome == *m_refreshWarning)
         setActionOutcome({});
     m_refreshWarning.reset();
+}
+
+void MacTaskBoardStore::accountChanged()
+{
+    if (storedAccountToken() != m_shownAccountToken)
+        load();
 }
 
 // --- actions ------------------------------------------------------------------

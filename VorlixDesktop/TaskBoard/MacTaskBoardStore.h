@@ -35,7 +35,10 @@
 // a verify, a send-back and a delete change the local list first, then ask
 // the relay, then always reload, so the relay's answer has the last word;
 // one action per task runs at a time, and a load begun before an action
-// never undoes it.
+// never undoes it; a delete of a task the relay no longer has counts as done.
+// When the app signs the account out (the relay refused its token during a
+// load) or the account changes, the board shows what is signed in now at
+// once: the account's tasks never stay under this computer's name.
 // Failures reach the page through the load state, or the banner's
 // `actionOutcome`, worded when shown. The working pane of a task is offered to the user only
 // when it is one of this computer's panes (the local daemon's roster, read
@@ -113,6 +116,10 @@ public:
 
     // --- for the views ---------------------------------------------------------
     Q_INVOKABLE void load();
+    // The account signed in changed (signed out included): a board showing
+    // another account's tasks, or this computer's while an account is signed
+    // in, loads again at once.
+    void accountChanged();
     // The task of that id (invalid when there is none).
     Q_INVOKABLE BoardTask task(const QString &taskId) const;
     // Verify, delete and send back, started for the views: actionFinished()
@@ -172,6 +179,9 @@ private:
     bool m_isLocalOnly = false;
     ActionOutcome m_actionOutcome;
     std::optional<ActionOutcome> m_refreshWarning;
+    // The account token the tasks shown were loaded with; none for this
+    // computer's task file (or before the first load).
+    std::optional<QString> m_shownAccountToken;
 
     QList<RelayTaskItem> m_spotlight;
     QList<RelayTaskItem> m_inProgress;

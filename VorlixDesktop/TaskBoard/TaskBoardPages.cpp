@@ -3,12 +3,14 @@
 #include "ActivityStore.h"
 #include "MacTaskBoardStore.h"
 
+#include <Account/AccountSession.h>
 #include <Account/RelaySettings.h>
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <Foundation/QmlStores.h>
 
-TaskBoardPages::TaskBoardPages(RelaySettings &relaySettings, ProcessRunner &processRunner, QObject *parent)
-    : QObject(parent), m_relaySettings(relaySettings), m_processRunner(processRunner)
+TaskBoardPages::TaskBoardPages(RelaySettings &relaySettings, ProcessRunner &processRunner,
+                               AccountSession &accountSession, QObject *parent)
+    : QObject(parent), m_relaySettings(relaySettings), m_processRunner(processRunner), m_accountSession(accountSession)
 {
 }
 
@@ -26,6 +28,7 @@ MacTaskBoardStore *TaskBoardPages::createBoardStore(QObject *owner) const
         RelayClient(m_relaySettings.endpoint().baseURL(), RelayClient::Credential::keychain()), std::move(localDaemon),
         owner);
     QQmlEngine::setObjectOwnership(store, QQmlEngine::CppOwnership);
+    connect(&m_accountSession, &AccountSession::accountChanged, store, &MacTaskBoardStore::accountChanged);
     return store;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+class AccountSession;
 class ActivityStore;
 class MacTaskBoardStore;
 class ProcessRunner;
@@ -13,8 +14,9 @@ class RelaySettings;
 
 // What the board and Activity pages need from the app: a store of their own
 // (the board's on the relay chosen now, with the stored account token, and
-// this computer's daemon for its pane roster; Activity's over the daemon's
-// tool), and the way to this computer's panes. Pane requests leave as
+// this computer's daemon for its pane roster, following every change of the
+// account signed in; Activity's over the daemon's tool), and the way to this
+// computer's panes. Pane requests leave as
 // signals; the composition root hands them to the Live Terminal's focus bus
 // and the native panel managers.
 class TaskBoardPages : public QObject {
@@ -22,7 +24,8 @@ class TaskBoardPages : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 public:
-    TaskBoardPages(RelaySettings &relaySettings, ProcessRunner &processRunner, QObject *parent = nullptr);
+    TaskBoardPages(RelaySettings &relaySettings, ProcessRunner &processRunner, AccountSession &accountSession,
+                   QObject *parent = nullptr);
     static TaskBoardPages *create(QQmlEngine *engine, QJSEngine *);
 
     // A store for `owner` (the page); it goes with the page.
@@ -43,4 +46,5 @@ Q_SIGNALS:
 private:
     RelaySettings &m_relaySettings;
     ProcessRunner &m_processRunner;
+    AccountSession &m_accountSession;
 };

@@ -13,6 +13,8 @@
 #include <Account/RelaySettings.h>
 #include <App/AppContext.h>
 #include <Foundation/LanguageManager.h>
+#include <TaskBoard/LocalTaskFile.h>
+#include <TaskBoard/MacTaskBoardStore.h>
 #include <Shell/MainWindowRouter.h>
 
 #include <RelayClientCore/EnrollmentPendingBackoff.h>
@@ -24,6 +26,9 @@
 
 #include <QCoroSignal>
 #include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -183,6 +188,7 @@ private Q_SLOTS:
         if (m_relay.servers().isEmpty())
             QVERIFY(m_relay.start(m_relay.port()));
         RelayAuthTokenStore::clear();
+        QFile::remove(LocalTaskFile::path());
         clearDefaults({QString::fromLatin1(EnrollmentRetryGate::defaultsKey)});
         EnrollmentPendingBackoff::shared().reset();
         session().markSignedOut();
@@ -782,6 +788,64 @@ private Q_SLOTS:
         QVERIFY(waitForAuth(Auth::Failed));
         QCOMPARE(find("authErrorMessage")->property("text").toString(), RelayAccountStore::sessionExpiredText());
         QVERIFY(!shows("retrySessionCheck"));
+        QVERIFY(!RelayAuthTokenStore::read());
+    }
+
+    // The board follows the account at once: the relay refusing the token
+    // while the user deletes a task (the app signs out, and the banner says
+    // the session expired), or a sign-out from the rail, and the board shows
+    // this computer's own tasks under this computer's name; none of the
+    // account's stays.
+    void aSignOutShowsThisComputersBoardAtOnce_data()
+    {
+        QTest::addColumn<bool>("sessionEnds");
+        QTest::newRow("the session ends mid-delete") << true;
+        QTest::newRow("signed out from the rail") << false;
+    }
+    void aSignOutShowsThisComputersBoardAtOnce()
+    {
+        QFETCH(bool, sessionEnds);
+        QVERIFY(QDir().mkpath(QFileInfo(LocalTaskFile::path()).path()));
+        {
+            QFile local(LocalTaskFile::path());
+            QVERIFY(local.open(QIODevice::WriteOnly));
+            local.write(R"({"version":1,"tasks":[{"id":"l1","title":"Local one","status":"in_progress"}]})");
+        }
+        RelayAuthTokenStore::save(tokenFor(42));
+        scriptSignIn("approved");
+        nlohmann::json tasks = nlohmann::json::array();
+        for (const char *id : {"a1", "a2", "a3"})
+            tasks.push_back({{"id", id}, {"title", id}, {"status", "new"}});
+        m_relay.on("GET", "/api/tasks", RelayPeerReply::json(200, {{"tasks", tasks}}));
+        router().present(QStringLiteral("account-board"));
+        QVERIFY(show("RelayBoardView"));
+        QVERIFY(waitForBoard(Board::AccountBoard));
+        QPointer<MacTaskBoardStore> board;
+        QVERIFY(TestWait::until([&] {
+            QQuickItem *loader = find("accountBoard");
+            QObject *view = loader ? loader->property("item").value<QObject *>() : nullptr;
+            board = view ? view->property("store").value<MacTaskBoardStore *>() : nullptr;
+            return board && board->taskCount() == 3;
+        }, 10000));
+
+        if (sessionEnds) {
+            m_relay.on("*", "/api/*", RelayPeerReply::json(401, {{"error", "unauthorized"}}));
+            board->deleteTask(QStringLiteral("a2"));
+        } else {
+            m_context->accountSignOut.signOut();
+        }
+        QVERIFY(waitForBoard(Board::LocalBoard));
+        QCOMPARE(find("board-account-identity")->property("text").toString(), QStringLiteral("This computer"));
+        QVERIFY(board);
+        for (const RelayTaskItem &task : board->tasks())
+            QVERIFY2(!task.id.startsWith(QLatin1Char('a')), qPrintable(task.id));
+        QVERIFY(board->isLocalOnly());
+        QTRY_COMPARE(board->taskCount(), 1);
+        QCOMPARE(board->tasks().first().id, QStringLiteral("l1"));
+        if (sessionEnds)
+            QCOMPARE(board->actionOutcome().text(), LanguageManager::text(QStringLiteral("taskboard.error.session_ended")));
+        else
+            QVERIFY(board->actionOutcome().isNone());
         QVERIFY(!RelayAuthTokenStore::read());
     }
 
