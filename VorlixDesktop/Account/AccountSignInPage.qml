@@ -36,7 +36,8 @@ GlassWindowRoot {
     readonly property bool failed: auth === RelayAccountStore.AuthKind.Failed
     // The relay could not be asked about the stored token: it stays, and
     // checking it again is offered.
-    readonly property bool canRetryCheck: failed && store.authFailure === RelayAccountStore.FailureKind.RelayUnreachable
+    readonly property bool canRetryCheck: failed && (store.authFailure === RelayAccountStore.FailureKind.RelayUnreachable
+                                                      || store.authFailure === RelayAccountStore.FailureKind.RelayRefused)
     readonly property bool createMode: mode === AccountSignInPage.Mode.CreateAccount
     readonly property bool googleConfigured: AccountPages.googleConfigured()
     readonly property bool canSignIn: !busy && username.length > 0 && password.length > 0

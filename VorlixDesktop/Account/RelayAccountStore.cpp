@@ -154,8 +154,9 @@ void RelayAccountStore::restoreStoredSession()
 
 QCoro::Task<> RelayAccountStore::restoreStoredSessionAsync()
 {
-    const bool retrying =
-        m_auth.kind == AuthKind::Failed && m_auth.failure == FailureKind::RelayUnreachable && storedUserID();
+    const bool retrying = m_auth.kind == AuthKind::Failed
+        && (m_auth.failure == FailureKind::RelayUnreachable || m_auth.failure == FailureKind::RelayRefused)
+        && storedUserID();
     if ((m_auth.kind != AuthKind::CheckingStoredSession && !retrying) || m_isRestoringStoredSession)
         co_return;
     if (retrying)
@@ -184,10 +185,15 @@ QCoro::Task<> RelayAccountStore::restoreStoredSessionAsync()
         if (!self)
             co_return;
     } else if (error && stillCurrent) {
-        // Only the relay refusing the token ends the session; an unreachable
-        // relay keeps the token and lets the page try again.
-        if (RelayFailure::from(error).isExpiredSignIn())
+        // Only the relay refusing the token ends the session; any other
+        // answer keeps the token and lets the page try again: a refusal of
+        // this request is worded as the relay said it, a relay that could
+        // not be asked or could not serve (5xx) as out of reach.
+        const RelayFailure failure = RelayFailure::from(error);
+        if (failure.isExpiredSignIn())
             sessionExpired();
+        else if (failure.isRefused() && failure.status() >= 400 && failure.status() < 500)
+            setAuth(AuthState::failed(failure, FailureKind::RelayRefused));
         else
             setAuth(AuthState::failed(notice("account.error.relay_unreachable"), FailureKind::RelayUnreachable));
     }

@@ -46,9 +46,12 @@ public:
     enum class AuthKind { Authenticated, Failed, LoggedOut, CheckingStoredSession, Authenticating, NeedsPhonePairing };
     Q_ENUM(AuthKind)
     // Why a sign-in failed, where the pages treat it differently: the relay
-    // refused the stored token (signed out), or could not be asked (the token
-    // stays and restoring it may be tried again).
-    enum class FailureKind { Other, SessionExpired, RelayUnreachable };
+    // refused the stored token (signed out); could not be asked (the token
+    // stays and restoring it may be tried again); or answered the check with
+    // a refusal that does not end the session (a daemon token it does not
+    // know: its words are shown, the token stays and the check may be tried
+    // again).
+    enum class FailureKind { Other, SessionExpired, RelayUnreachable, RelayRefused };
     Q_ENUM(FailureKind)
 
     struct AuthState {

@@ -17,6 +17,8 @@ Kind decide(const Inputs &in)
     switch (in.failure) {
     case Failure::RelayUnreachable:
         return Kind::Unreachable;
+    case Failure::RelayRefused:
+        return Kind::Refused;
     case Failure::SessionExpired:
         return Kind::Expired;
     case Failure::Other:

@@ -115,7 +115,11 @@ Item {
                     readonly property int kind: page.content
                     readonly property bool checking: kind === RelayBoardContent.Checking
                     readonly property bool unreachable: kind === RelayBoardContent.Unreachable
+                    readonly property bool refused: kind === RelayBoardContent.Refused
+                    // The stored token stays: checking it again is offered first.
+                    readonly property bool retryable: unreachable || refused
                     objectName: checking ? "checkingState" : unreachable ? "unreachablePrompt"
+                        : refused ? "refusedPrompt"
                         : kind === RelayBoardContent.Expired ? "expiredPrompt"
                         : kind === RelayBoardContent.Failed ? "failedPrompt" : "signInPrompt"
                     Layout.fillWidth: true
@@ -127,21 +131,21 @@ Item {
                     title: checking ? qsTr("macos.relay_board_view.checking_your_account")
                         : unreachable ? qsTr("account.board.unreachable_title")
                         : kind === RelayBoardContent.Expired ? qsTr("account.session_expired.title")
-                        : kind === RelayBoardContent.Failed ? qsTr("account.board.failed_title")
+                        : refused || kind === RelayBoardContent.Failed ? qsTr("account.board.failed_title")
                         : qsTr("account.board.signed_out.title")
                     // The store's own message where it says what went wrong.
                     message: checking
                         ? qsTr("macos.relay_board_view.validating_the_saved_session_before_showing_an_account")
-                        : unreachable || kind === RelayBoardContent.Failed ? page.store.authMessage
+                        : retryable || kind === RelayBoardContent.Failed ? page.store.authMessage
                         : kind === RelayBoardContent.Expired
                             ? qsTr("account.board.expired.message")
                             : qsTr("account.board.signed_out.message")
-                    actionTitle: checking ? undefined : unreachable ? qsTr("account.board.try_again") : qsTr("account.sign_in")
+                    actionTitle: checking ? undefined : retryable ? qsTr("account.board.try_again") : qsTr("account.sign_in")
                     action: checking ? undefined
-                        : unreachable ? function() { page.store.restoreStoredSession() }
+                        : retryable ? function() { page.store.restoreStoredSession() }
                         : function() { MainWindowRouter.show(Surface.SignIn) }
-                    secondaryTitle: unreachable ? qsTr("account.sign_in") : undefined
-                    secondaryAction: unreachable ? function() { MainWindowRouter.show(Surface.SignIn) } : undefined
+                    secondaryTitle: retryable ? qsTr("account.sign_in") : undefined
+                    secondaryAction: retryable ? function() { MainWindowRouter.show(Surface.SignIn) } : undefined
                 }
             }
         }

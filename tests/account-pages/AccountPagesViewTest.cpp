@@ -684,6 +684,8 @@ private Q_SLOTS:
         QTest::newRow("no token: this Mac's board") << "none" << Board::LocalBoard << "This computer";
         QTest::newRow("token being checked") << "held" << Board::Checking << "";
         QTest::newRow("relay failing: token kept, retry offered") << "unreachable" << Board::Unreachable << "";
+        QTest::newRow("daemon token refused: its words, token kept, retry offered")
+            << "daemonTokenRefused" << Board::Refused << "";
         QTest::newRow("signed in") << "approved" << Board::AccountBoard << "ann@example.org";
         QTest::newRow("token refused: removed, this Mac's board") << "refused" << Board::LocalBoard << "This computer";
         QTest::newRow("enrolment refused: token kept, its message") << "enrolRefused" << Board::Failed << "";
@@ -702,6 +704,8 @@ private Q_SLOTS:
             m_relay.on("GET", "/api/auth/me", RelayPeerReply::json(500, {{"error", "down"}}));
         else if (setup == QLatin1String("refused"))
             m_relay.on("GET", "/api/auth/me", RelayPeerReply::json(401, {{"error", "expired"}}));
+        else if (setup == QLatin1String("daemonTokenRefused"))
+            m_relay.on("GET", "/api/auth/me", RelayPeerReply::json(401, {{"error", "unknown daemon token"}}));
         else if (setup == QLatin1String("approved"))
             scriptSignIn("approved");
         else if (setup == QLatin1String("enrolRefused")) {
@@ -717,8 +721,15 @@ private Q_SLOTS:
             // The board loads its tasks first: none here.
             QTRY_VERIFY(shows("emptyBoard"));
         }
-        if (content == Board::Failed || content == Board::Unreachable)
+        if (content == Board::Failed || content == Board::Unreachable || content == Board::Refused)
             QCOMPARE(find("emptyStateMessage")->property("text").toString(), store()->authMessage());
+        if (content == Board::Refused) {
+            // What the relay said, not a network failure; the token stays and the check can run again.
+            QCOMPARE(store()->authMessage(), RelayFailure::refusal(QStringLiteral("unknown daemon token"), 401).text());
+            QVERIFY(find("emptyStateTitle")->property("text").toString() != QStringLiteral("Can't reach the relay"));
+            QCOMPARE(RelayAuthTokenStore::read(), tokenFor(42));
+            QCOMPARE(find("emptyStatePrimary")->property("text").toString(), QStringLiteral("Try Again"));
+        }
         if (content == Board::Failed || content == Board::SignInPrompt) {
             click(find("emptyStatePrimary"));
             QCOMPARE(router().selectedSurface(), QStringLiteral("sign-in"));

@@ -247,6 +247,35 @@ private Q_SLOTS:
         QCOMPARE(m_relay.count("GET", "/api/auth/me"), 1);
     }
 
+    // A refusal that names no expired session (the relay does not know this
+    // computer's daemon token) is what the relay said: worded as its rule, the
+    // token kept, the check offered again; never an unreachable relay.
+    void restoreRefusedForAnotherReasonSaysWhy_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("daemon token unknown") << 401 << QStringLiteral("unknown daemon token");
+        QTest::newRow("forbidden with words") << 403 << QStringLiteral("account suspended");
+    }
+    void restoreRefusedForAnotherReasonSaysWhy()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        RelayAuthTokenStore::save(tokenFor(42));
+        m_relay.on("GET", "/api/auth/me", RelayPeerReply::json(status, {{"error", error.toStdString()}}));
+        auto store = makeStore();
+        AsyncWait::wait(store->restoreStoredSessionAsync());
+        QCOMPARE(store->authKind(), Auth::Failed);
+        QCOMPARE(store->authFailure(), RelayAccountStore::FailureKind::RelayRefused);
+        QCOMPARE(store->authMessage(), RelayFailure::refusal(error, status).text());
+        QVERIFY(store->authMessage() != RelayAccountStore::unreachableText());
+        QCOMPARE(RelayAuthTokenStore::read(), tokenFor(42));
+        // Checked again once the relay takes it.
+        scriptSignIn(QStringLiteral("approved"));
+        AsyncWait::wait(store->restoreStoredSessionAsync());
+        QCOMPARE(store->authKind(), Auth::Authenticated);
+    }
+
     void recheckAfterPairingEnrolsAfresh()
     {
         scriptSignIn(QStringLiteral("pending"), "phone_qr");

@@ -33,6 +33,8 @@ private Q_SLOTS:
                                   << Board::Checking;
         QTest::newRow("relay unreachable") << Auth::Failed << Failure::RelayUnreachable << true << true << false
                                            << Board::Unreachable;
+        QTest::newRow("check refused for another reason, token kept")
+            << Auth::Failed << Failure::RelayRefused << true << true << false << Board::Refused;
         QTest::newRow("refused, token still there")
             << Auth::Failed << Failure::SessionExpired << false << true << false << Board::Expired;
         QTest::newRow("finishing failed") << Auth::Failed << Failure::Other << true << true << false << Board::Failed;
