@@ -5,6 +5,7 @@
 #include <MacReadinessCore/CrewDepsProbe.h>
 #include <MacReadinessCore/MacReadinessProbe.h>
 #include <DesktopIsolationCore/DesktopIsolation.h>
+#include <DesktopIsolationCore/UserDefaults.h>
 #include <Foundation/AppVersionInfo.h>
 #include <Foundation/LanguageManager.h>
 #include <Foundation/PreferencesSetAsideNotice.h>
@@ -23,6 +24,7 @@
 #include <UiKit/WallpaperPreferences.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QTimer>
@@ -202,6 +204,12 @@ TerminalEmulatorPanelManager::Dependencies AppContext::emulatorDependencies()
 
 void AppContext::connectReactions()
 {
+    // App → preferences: what is still waiting for the disk is written on
+    // every way out, the app's quit (a termination signal's included) and the
+    // session's end.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { defaults.writeWaitingNow(); });
+    if (auto *gui = qobject_cast<QGuiApplication *>(qApp))
+        connect(gui, &QGuiApplication::commitDataRequest, this, [this] { defaults.writeWaitingNow(); });
     // Maintenance → app: the relaunch after an update waits for this process to end.
     connect(&updateInstaller, &UpdateInstaller::quitForRelaunch, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     updateInstaller.setCatalogue(&updateChecker);

@@ -17,6 +17,7 @@
 #include <Foundation/ExitReasonRecorder.h>
 #include <Foundation/FatalSignalRecorder.h>
 #include <Foundation/HangWatchdog.h>
+#include <Foundation/OrderlyTermination.h>
 #include <Foundation/SystemKeychain.h>
 #include <Foundation/ZavDiagFile.h>
 
@@ -226,8 +227,10 @@ int runApp(int argc, char **argv)
     // Then launch safety: the home folder, the isolation seal and the
     // single-instance claim. A start that may not run ends here.
     DesktopLaunchSafety::prepareAndClaim();
-    // From here on the diagnostic log says why the app ended.
+    // From here on the diagnostic log says why the app ended, and a
+    // termination signal ends it by the way out its Quit takes.
     ExitReasonRecorder::install();
+    OrderlyTermination::arm();
     // A fatal signal leaves a crash report: for the next start's crash check,
     // or in an isolated instance's own home.
     FatalSignalRecorder::install();
@@ -306,7 +309,7 @@ int runApp(int argc, char **argv)
     if (options.smoke) {
         // Start-up check: no timers of our own, no polling; leave on our own.
         QTimer::singleShot(500, &app, [] { QCoreApplication::exit(0); });
-        return app.exec();
+        return OrderlyTermination::finish(app.exec());
     }
 
     // A screenshot runs the app as a user sees it, without a tray, for its delay.
@@ -339,7 +342,7 @@ int runApp(int argc, char **argv)
         }
         ScreenshotCapture::saveWhenDrawn(mainWindow.window(), options.screenshotPath, options.screenshotDelay,
                                          {options.screenshotWhenShown, options.screenshotWhenLogged});
-        return app.exec();
+        return OrderlyTermination::finish(app.exec());
     }
     FirstLaunchRouting::openFirstLaunchSurfaceIfNeeded(context.poller, context.accountSession, context.navigator,
                                                        context.firstLaunch);
@@ -349,5 +352,5 @@ int runApp(int argc, char **argv)
     const bool allowMove = isolated ? DesktopLaunchSafety::allowMove() : true;
     if (allowMove)
         QTimer::singleShot(0, &app, [poller] { offerMoveWhenReady(poller); });
-    return app.exec();
+    return OrderlyTermination::finish(app.exec());
 }

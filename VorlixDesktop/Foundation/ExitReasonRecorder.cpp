@@ -28,6 +28,8 @@ constexpr std::ptrdiff_t kLineCapacity = 1024;
 constexpr std::ptrdiff_t kPathCapacity = 4096;
 
 std::atomic<bool> g_installed{false};
+std::atomic<bool> g_armed{false};
+std::atomic<SignalHandOff> g_handOff{nullptr};
 int g_logFD = -1;
 // The log's path, NUL-terminated, for the handler's own open.
 char *g_logPath = nullptr;
@@ -179,6 +181,12 @@ void onSignal(int signo, siginfo_t *info, void *)
         signalSafeWriteAll(g_logFD, g_buffer, length);
     }
     signalSafeWriteAll(STDERR_FILENO, g_buffer, length);
+    const SignalHandOff handOff = g_handOff.load();
+    if (handOff && signo != SIGQUIT) {
+        handOff(signo);
+        errno = savedErrno;
+        return;
+    }
     errno = savedErrno;
     // The action was reset on entry: the default now ends the process once
     // this handler returns and the signal is unblocked.
@@ -212,6 +220,16 @@ void atExit()
 }
 
 } // namespace
+
+bool isInstalled()
+{
+    return g_armed.load();
+}
+
+void setSignalHandOff(SignalHandOff handOff)
+{
+    g_handOff.store(handOff);
+}
 
 bool isDisabledByEnv()
 {
@@ -248,6 +266,7 @@ void install()
         action.sa_flags = SA_SIGINFO | SA_RESETHAND;
         ::sigaction(signo, &action, nullptr);
     }
+    g_armed.store(true);
 
     qAddPreRoutine(&observeWillTerminate);
     // Exit hooks run after the statics created later than their registration

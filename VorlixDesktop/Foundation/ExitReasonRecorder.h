@@ -11,4 +11,15 @@ void install();
 // VORLIX_EXIT_REASON_RECORDER is exactly "0".
 bool isDisabledByEnv();
 
+// Whether install() armed the signal handlers.
+bool isInstalled();
+
+// What SIGTERM, SIGINT and SIGHUP do once their line is written: raised
+// again, which ends the process, unless a hand-off is set; it then runs in
+// the signal handler instead (async-signal-safe calls only). The action is
+// reset on entry either way, so a second signal ends the process at once.
+// SIGQUIT is always raised again.
+using SignalHandOff = void (*)(int signo);
+void setSignalHandOff(SignalHandOff handOff);
+
 } // namespace ExitReasonRecorder

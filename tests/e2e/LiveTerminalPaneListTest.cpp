@@ -4,11 +4,14 @@
 #include "support/EnvironmentSkip.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <csignal>
 
 using namespace std::chrono_literals;
 
@@ -19,7 +22,8 @@ using namespace std::chrono_literals;
 // selected; its row and the header say what it runs and that it prints; an
 // agent that waits for the user is marked in its closed group and on its
 // row, its card shows when it is picked, and the option pressed on the card
-// reaches the agent.
+// reaches the agent; the pane picked last is the one the next start opens on,
+// however the app was told to end.
 class LiveTerminalPaneListTest : public QObject {
     Q_OBJECT
 
@@ -212,6 +216,47 @@ private Q_SLOTS:
         QVERIFY2(RealAppRig::waitUntil(
                      [&] { return !reader().find(s.window, QStringLiteral("push button"), QStringLiteral("Ship it")); }, 20s),
                  qPrintable(report()));
+    }
+
+    // Told to end a moment after a pick (a logout, `systemctl --user stop`,
+    // Ctrl+C, a closed terminal), the app writes the pick still waiting for
+    // the disk on its way out, and its next start opens on that pane.
+    void thePanePickedLastOutlivesEveryEnd_data()
+    {
+        QTest::addColumn<int>("signo");
+        // The pane's number in the roster: never the first (where a start
+        // without a remembered pane opens), nor the pane picked before.
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 2;
+        QTest::newRow("SIGINT") << int(SIGINT) << 3;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << 2;
+    }
+    void thePanePickedLastOutlivesEveryEnd()
+    {
+        QFETCH(int, signo);
+        QFETCH(int, number);
+        Session &s = *m_session;
+        const QString pane = QStringList{s.agent, s.quiet, s.ticker}.at(number - 1);
+        pressKeys(QStringLiteral("ctrl+alt+%1").arg(number));
+        QVERIFY2(RealAppRig::waitUntil([&] { return rowShowsSelected(pane); }, 20s), qPrintable(report()));
+        TestWait::run(300);
+        const qint64 pid = s.rig.appPid();
+        QCOMPARE(::kill(pid_t(pid), signo), 0);
+        QVERIFY2(RealAppRig::waitUntil([&] { return !s.rig.appRunning(); }, 20s), qPrintable(report()));
+        // It went the way its Quit goes, then ended by the signal.
+        const QString quitLine = QStringLiteral("EXIT-REASON kind=applicationWillTerminate pid=%1 ").arg(pid);
+        QVERIFY2(s.rig.diagnosticLog().contains(quitLine), qPrintable(quitLine + report()));
+        QCOMPARE(s.rig.waitForAppExit(0s), std::nullopt);
+
+        QVERIFY2(s.rig.startApp(), qPrintable(report()));
+        const auto window = reader().mainWindow(s.rig.appPid(), 30s);
+        QVERIFY2(window, qPrintable(s.rig.report()));
+        s.window = *window;
+        QVERIFY2(reader().openSurface(s.window, QStringLiteral("Live Terminal"), 20s), qPrintable(report()));
+        const auto list = reader().waitFor(s.window, QStringLiteral("list"), QStringLiteral("Panes"), 30s);
+        QVERIFY2(list, qPrintable(report()));
+        s.list = *list;
+        QVERIFY2(RealAppRig::waitUntil([&] { return rowShowsSelected(pane); }, 30s), qPrintable(pane + QLatin1Char('\n') + report()));
     }
 };
 

@@ -1,9 +1,11 @@
+#include <Foundation/OrderlyTermination.h>
 #include <Foundation/ZavDiagFile.h>
 
 #include "support/TestMain.h"
 #include "support/TestTime.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -178,6 +180,55 @@ private slots:
         QVERIFY(child.waitForFinished(10000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QCOMPARE(logOf(home).contains(QStringLiteral("EXIT-REASON kind=signal signo=15")), armed);
+    }
+
+    // Armed for an orderly end, a termination signal is written down, then the
+    // app quits as its Quit does and ends by that signal; with the recorder
+    // switched off too. A main thread that never gets back to its event loop
+    // ends within the bound, and a second signal ends it at once.
+    void anOrderlyEnd_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("recorder");
+        QTest::addColumn<int>("signo");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("SIGTERM") << "orderly" << QString() << int(SIGTERM) << 1 << true;
+        QTest::newRow("SIGINT") << "orderly" << QString() << int(SIGINT) << 1 << true;
+        QTest::newRow("SIGHUP") << "orderly" << QString() << int(SIGHUP) << 1 << true;
+        QTest::newRow("recorder switched off") << "orderly" << "0" << int(SIGTERM) << 1 << true;
+        QTest::newRow("main thread stuck") << "stuck" << QString() << int(SIGTERM) << 1 << false;
+        QTest::newRow("main thread stuck, signalled twice") << "stuck" << QString() << int(SIGINT) << 2 << false;
+    }
+    void anOrderlyEnd()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, recorder);
+        QFETCH(int, signo);
+        QFETCH(int, times);
+        QFETCH(bool, quits);
+        QProcess child;
+        const QString home = startChild(child, mode, recorder);
+        QVERIFY(!home.isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < times; ++i) {
+            if (i > 0)
+                QTest::qSleep(200);
+            QCOMPARE(::kill(pid_t(child.processId()), signo), 0);
+        }
+        QVERIFY(child.waitForFinished(TestTime::ms(20000)));
+        const qint64 took = clock.elapsed();
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(child.exitCode(), signo);
+        QCOMPARE(child.readAllStandardOutput().contains("quitting"), quits);
+        const QString log = logOf(home);
+        QCOMPARE(log.contains(QStringLiteral("EXIT-REASON kind=signal signo=%1 ").arg(signo)), recorder != QLatin1String("0"));
+        QCOMPARE(log.contains(QStringLiteral("EXIT-REASON kind=applicationWillTerminate")), quits && recorder != QLatin1String("0"));
+        if (!quits && times == 1)
+            QVERIFY2(took >= OrderlyTermination::bound.count(), qPrintable(QString::number(took)));
+        if (times > 1)
+            QVERIFY2(took < OrderlyTermination::bound.count(), qPrintable(QString::number(took)));
     }
 };
 

@@ -175,16 +175,24 @@ void UserDefaults::setValueSoon(const QString &key, const QVariant &value)
     });
 }
 
-void UserDefaults::writeWaiting()
+void UserDefaults::writeWaitingNow()
 {
     QMutexLocker lock(&m_mutex);
-    m_writeScheduled = false;
     if (m_waiting.isEmpty())
         return;
     const std::optional<QStringList> written = syncLocked({});
     lock.unlock();
     if (written)
         announce(*written);
+}
+
+void UserDefaults::writeWaiting()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_writeScheduled = false;
+    }
+    writeWaitingNow();
 }
 
 void UserDefaults::announce(const QStringList &keys)

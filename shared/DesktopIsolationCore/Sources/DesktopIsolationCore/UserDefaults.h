@@ -39,11 +39,15 @@ public:
     // For a value that changes at the user's pace (the pane last selected):
     // every reader has it at once, and it is written with the next change
     // written through, once `soonDelay` has passed (by the event loop of the
-    // store's creating thread) or at the store's end; a burst of changes costs
+    // store's creating thread), at writeWaitingNow() (the app calls it on its
+    // ways out) or at the store's end; a burst of changes costs
     // one write, and the caller never waits on the disk. Its change is
     // announced once written (not at the store's end); a write that fails
     // takes it back, as setValue's.
     void setValueSoon(const QString &key, const QVariant &value);
+    // Writes now what setValueSoon left waiting (announced as any write is):
+    // for the app's ways out, where no later moment comes.
+    void writeWaitingNow();
     bool remove(const QString &key);
     bool contains(const QString &key) const;
     QString filePath() const;
