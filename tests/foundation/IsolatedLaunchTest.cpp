@@ -122,6 +122,8 @@ private slots:
         app.terminate();
         QVERIFY(app.waitForFinished(20000));
         errors += app.readAllStandardError();
+        // Nothing waited on an event loop before the application object existed.
+        QVERIFY2(!errors.contains("QEventLoop: Cannot be used without QApplication"), errors.constData());
         // A record is the app's fault unless the machine kept its main thread
         // waiting for a CPU.
         QFile record(home + QStringLiteral("/.vorlix-dev/diagnostics-hang.log"));

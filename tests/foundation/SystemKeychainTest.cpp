@@ -5,9 +5,11 @@
 #include <Platform/InMemorySecretStore.h>
 
 #include "support/TestMain.h"
+#include "support/TestTime.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 using namespace IsolatedKeychain;
 
@@ -105,6 +107,24 @@ private slots:
         QCOMPARE(backend.add(other, "on time"), Success);
         QCOMPARE(service->itemCount(), 2);
         QVERIFY(!QFile::exists(files->pathFor(other.service, other.account)));
+    }
+
+    // The start's steps before the application object exists (the system
+    // keychain installed among them) start nothing that waits on an event
+    // loop: Qt would say "QEventLoop: Cannot be used without QApplication"
+    // at every start, whenever the object came late.
+    void nothingWaitsOnAnEventLoopBeforeTheApplication()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VORLIX_HOME"), TempHome::current()->path(QStringLiteral("early-start")));
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral(EARLY_START_CHILD), {});
+        QVERIFY(child.waitForFinished(TestTime::ms(20000)));
+        const QByteArray errors = child.readAllStandardError();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(!errors.contains("QEventLoop"), errors.constData());
     }
 
     void fallbackFolderIsUnderTheUsersDataFolder()

@@ -52,11 +52,17 @@ QtKeychainSecretStore::QtKeychainSecretStore(std::chrono::milliseconds timeLimit
     m_context->moveToThread(m_thread);
     QObject::connect(m_thread, &QThread::finished, m_context, &QObject::deleteLater);
     ThreadHandOff::watchEnd(m_thread);
-    m_thread->start();
 }
 
 QtKeychainSecretStore::~QtKeychainSecretStore()
 {
+    bool started = true;
+    std::call_once(m_started, [&started] { started = false; });
+    if (!started) {
+        delete m_context;
+        delete m_thread;
+        return;
+    }
     m_thread->quit();
     // A thread stuck in a call that does not return is left to the end of
     // the process rather than waited for.
@@ -68,6 +74,9 @@ QtKeychainSecretStore::~QtKeychainSecretStore()
 
 QtKeychainSecretStore::Outcome QtKeychainSecretStore::run(std::function<QKeychain::Job *()> makeJob)
 {
+    // Started with the first call, not with the store: the store may be made
+    // before the application object, and an event loop cannot run without it.
+    std::call_once(m_started, [this] { m_thread->start(); });
     auto call = std::make_shared<PendingCall>();
     auto outcome = std::make_shared<Outcome>();
     std::future<void> done = call->done.get_future();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QThread;
 class QObject;
@@ -14,7 +15,8 @@ class Job;
 }
 
 // The desktop's Secret Service through QtKeychain. Jobs run on a thread of
-// the store's own, so a caller on any thread waits for at most the time
+// the store's own, started by the first call (so the store may be made
+// before the application object), so a caller on any thread waits for at most the time
 // limit, without an event loop of its own, even when the session bus itself
 // does not answer. Every call asks again: a late answer (TimedOut) or a
 // missing service (Unavailable) says nothing about the next call. A call given
@@ -36,5 +38,6 @@ private:
 
     std::chrono::milliseconds m_timeLimit;
     QThread *m_thread = nullptr;
+    std::once_flag m_started;
     QObject *m_context = nullptr;  // lives on m_thread
 };
