@@ -1,5 +1,7 @@
 #include "TestRegistry.h"
 
+#include "ProcessTreeReaper.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -33,6 +35,8 @@ int TestRegistry::runFromCommandLine(int argc, char **argv)
             std::printf("%s\n", entry.first.c_str());
         return argc >= 2 && std::strcmp(argv[1], "--list") == 0 ? 0 : 2;
     }
+    // Whatever the test starts ends with it.
+    ProcessTreeReaper::guardThisProcess();
     // The test sees the program name followed by its own arguments.
     std::vector<char *> args;
     args.push_back(argv[0]);

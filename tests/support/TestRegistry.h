@@ -11,7 +11,8 @@ public:
     // Records a runner; called from static initialisers, so it returns a value.
     static bool add(const char *name, Runner runner);
 
-    // Runs the test named by argv[1] with the remaining arguments; lists the
-    // names when there is none or it is unknown.
+    // Runs the test named by argv[1] with the remaining arguments, under a
+    // reaper that ends what the test starts with it (ProcessTreeReaper);
+    // lists the names when there is none or it is unknown.
     static int runFromCommandLine(int argc, char **argv);
 };
