@@ -16,6 +16,10 @@ elseif(VORLIX_SANITIZE STREQUAL "address")
 else()
   set(VORLIX_TEST_TIME_SCALE 1)
 endif()
+# The end-to-end tests' start-up waits also grow with the pace this machine
+# shows at the start of each run (tests/e2e/MachinePaceTest.cpp writes it
+# here, TestTime::startUp reads it).
+set(VORLIX_MACHINE_PACE_FILE "${CMAKE_BINARY_DIR}/test-output/machine-pace")
 # Qt Test's own limit on one test function (5 min) grows by the same scale.
 math(EXPR _vorlix_function_timeout_ms "300000 * ${VORLIX_TEST_TIME_SCALE}")
 set(_vorlix_test_env

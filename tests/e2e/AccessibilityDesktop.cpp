@@ -1,5 +1,7 @@
 #include "AccessibilityDesktop.h"
 
+#include "support/TestTime.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -18,7 +20,11 @@
 
 namespace {
 
-constexpr int startBoundMs = 15000;
+// Each piece of the desktop comes up within this, grown with the machine's pace.
+int startBoundMs()
+{
+    return int(TestTime::startUp(std::chrono::milliseconds(15000)).count());
+}
 constexpr int endBoundMs = 5000;
 constexpr int busCallMs = 2000;
 
@@ -69,11 +75,11 @@ bool AccessibilityDesktop::startXServer(QString *why)
     m_xServer.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                            QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                            QStringLiteral("%1x%2x24").arg(m_screenSize.width()).arg(m_screenSize.height())});
-    if (!m_xServer.waitForStarted(startBoundMs)) {
+    if (!m_xServer.waitForStarted(startBoundMs())) {
         *why = QStringLiteral("Xvfb did not start: ") + m_xServer.errorString();
         return false;
     }
-    const QDeadlineTimer deadline(startBoundMs);
+    const QDeadlineTimer deadline(startBoundMs());
     while (!deadline.hasExpired() && m_xServer.state() == QProcess::Running) {
         QFile file(numberFile);
         if (file.open(QIODevice::ReadOnly)) {
@@ -109,7 +115,7 @@ bool AccessibilityDesktop::startAccessibilityBus(QString *why)
     // end with it.
     m_launcher.setChildProcessModifier([] { ::setpgid(0, 0); });
     m_launcher.start(launcher, {QStringLiteral("--launch-immediately")});
-    if (!m_launcher.waitForStarted(startBoundMs)) {
+    if (!m_launcher.waitForStarted(startBoundMs())) {
         *why = QStringLiteral("at-spi-bus-launcher did not start: ") + m_launcher.errorString();
         return false;
     }
@@ -120,7 +126,7 @@ bool AccessibilityDesktop::startAccessibilityBus(QString *why)
         *why = QStringLiteral("the private session bus refused a connection");
         return false;
     }
-    const QDeadlineTimer deadline(startBoundMs);
+    const QDeadlineTimer deadline(startBoundMs());
     while (!deadline.hasExpired() && m_launcher.state() == QProcess::Running) {
         QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));

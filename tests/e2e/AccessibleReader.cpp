@@ -93,7 +93,8 @@ QVariant AccessibleReader::property(const Node &node, const QString &interface, 
 
 std::optional<AccessibleReader::Node> AccessibleReader::application(qint64 pid, std::chrono::milliseconds bound) const
 {
-    const QDeadlineTimer deadline(TestTime::limit(bound));
+    // The app coming up: as long as this machine takes now.
+    const QDeadlineTimer deadline(TestTime::startUp(bound));
     do {
         QDBusConnectionInterface *busInterface = m_bus.interface();
         const QStringList names = busInterface ? busInterface->registeredServiceNames().value() : QStringList();

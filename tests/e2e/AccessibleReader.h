@@ -39,7 +39,8 @@ public:
 
     explicit AccessibleReader(QDBusConnection bus);
 
-    // The root of the app that runs as process `pid`, once it is on the bus.
+    // The root of the app that runs as process `pid`, once it is on the bus
+    // (`bound` grows with the machine's pace: TestTime::startUp).
     std::optional<Node> application(qint64 pid, std::chrono::milliseconds bound) const;
     // The first window ("frame") of that app, once it is on the bus.
     std::optional<Node> mainWindow(qint64 pid, std::chrono::milliseconds bound) const;

@@ -2,6 +2,7 @@
 
 #include "support/QmlRenderer.h"
 #include "support/TempHome.h"
+#include "support/TestTime.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -104,11 +105,11 @@ bool RealAppRig::startDaemon()
         return false;
     startLogged(m_daemon, bin, {QStringLiteral("daemon"), QStringLiteral("run")}, m_appEnvironment,
                 QStringLiteral("daemon-run.log"));
-    if (!m_daemon.waitForStarted(int(processEndBound.count())))
+    if (!m_daemon.waitForStarted(int(TestTime::startUp(processEndBound).count())))
         return false;
     const QString socket = m_home.vorlixHome() + QStringLiteral("/daemon/control.sock");
     return waitUntil([&] { return QFileInfo::exists(socket) || m_daemon.state() == QProcess::NotRunning; },
-                     daemonStartBound)
+                     TestTime::startUp(daemonStartBound))
         && m_daemon.state() == QProcess::Running;
 }
 
@@ -166,7 +167,7 @@ bool RealAppRig::startApp(const QStringList &arguments)
         startLogged(m_app, m_appLauncher.constFirst(),
                     m_appLauncher.mid(1) + QStringList{m_appProgram} + arguments, m_appEnvironment,
                     QStringLiteral("app.log"));
-    return m_app.waitForStarted(int(processEndBound.count()));
+    return m_app.waitForStarted(int(TestTime::startUp(processEndBound).count()));
 }
 
 void RealAppRig::markFirstLaunchDone()
@@ -212,7 +213,7 @@ QProcess &RealAppRig::startAnotherApp(const QStringList &arguments)
 {
     QProcess &other = *m_otherApps.emplace_back(std::make_unique<QProcess>());
     startLogged(other, m_appProgram, arguments, m_appEnvironment, QStringLiteral("app-%1.log").arg(++m_appStarts));
-    other.waitForStarted(int(processEndBound.count()));
+    other.waitForStarted(int(TestTime::startUp(processEndBound).count()));
     return other;
 }
 
