@@ -80,14 +80,17 @@ private slots:
 
         QVERIFY(rig.startApp());
         TestWait::run(apartMs);
+        // The first has claimed the home once it says its start began; until
+        // then (at once, or a moment later on a busy machine) either may claim it.
+        const bool firstClaimed = rig.diagnosticLog().contains(
+            QStringLiteral("CONTROL: VorlixDesktopApp.init() fired (pid %1)").arg(rig.appPid()));
         QProcess &second = rig.startAnotherApp();
         m_second = &second;
         // The one that claimed the home keeps it; the other hands it "raise"
-        // (waiting for it while it starts) and ends. Started at once, either
-        // may have claimed it first.
+        // (waiting for it while it starts) and ends.
         QVERIFY2(RealAppRig::waitUntil([&] { return second.state() == QProcess::NotRunning || !rig.appRunning(); }, 45s),
                  qPrintable(rig.report()));
-        if (apartMs == 0 && !rig.appRunning()) {
+        if (!firstClaimed && !rig.appRunning()) {
             QCOMPARE(rig.waitForAppExit(0s), std::optional<int>(0));
             QCOMPARE(second.state(), QProcess::Running);
         } else {
