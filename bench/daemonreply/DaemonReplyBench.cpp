@@ -7,7 +7,10 @@
 // socket; they are made before the measurement, so what is measured is the
 // client's work. Prints "stall_ms_daemon_reply_<size> N" per case (goal for
 // 30 MB: 100 ms) and "ms_daemon_reply_<size> N", the request's wall time;
-// exits 1 when the goal is missed.
+// then the same for one event of 30 MB on the pane watch stream (a snapshot
+// of panes with long topic previews), "stall_ms_watch_event_30mb N" and
+// "ms_watch_event_30mb N", until the event has reached its consumer;
+// exits 1 when a goal is missed.
 
 #include "support/GuiStallProbe.h"
 #include "support/LinePeer.h"
@@ -49,13 +52,35 @@ std::string entries(size_t count)
     return out;
 }
 
-// The reply to a request line: the data its command names ("large" or
-// "small"), under the request's id.
-std::string answer(const std::string &line, const std::string &large, const std::string &small)
+// A watch event: a snapshot of panes, each with a topic preview of 2,000 characters.
+std::string snapshot(size_t count)
+{
+    std::string out = "{\"type\":\"snapshot\",\"panes\":[";
+    const std::string preview(2000, 'p');
+    for (size_t i = 0; i < count; ++i) {
+        if (i)
+            out += ',';
+        const std::string id = "%" + std::to_string(i);
+        out += "{\"paneId\":\"" + id + "\",\"label\":\"pane " + std::to_string(i)
+            + "\",\"registeredAt\":1,\"sessionName\":\"s\",\"windowIndex\":0,\"windowId\":\"@1\","
+              "\"windowName\":\"w\",\"paneIndex\":0,\"paneTitle\":\"t\",\"cwdBasename\":\"c\",\"zav\":\"claude\","
+              "\"topicPreview\":\""
+            + preview + "\",\"paneWidth\":80}";
+    }
+    out += "]}";
+    return out;
+}
+
+// The reply to a request line under the request's id: for "watch" one event
+// line, else the data its command names ("large" or "small").
+std::string answer(const std::string &line, const std::string &large, const std::string &small,
+                   const std::string &event)
 {
     const nlohmann::json request = nlohmann::json::parse(line, nullptr, false);
     const std::string id = request.is_object() ? request.value("id", std::string()) : std::string();
     const std::string zav = request.is_object() ? request.value("zav", std::string()) : std::string();
+    if (zav == "watch")
+        return "{\"id\":\"" + id + "\",\"ok\":true,\"event\":" + event + "}\n";
     return "{\"id\":\"" + id + "\",\"ok\":true,\"data\":" + (zav == "large" ? large : small) + "}\n";
 }
 
@@ -102,6 +127,27 @@ size_t request(ControlPlaneClient &client, const QString &zav)
     return count;
 }
 
+// The first event of a pane watch, awaited in the event loop; the number of
+// panes it brought. The stream is dropped then (its cancel line sent).
+size_t firstWatchEvent(ControlPlaneClient &client)
+{
+    QEventLoop loop;
+    size_t count = 0;
+    bool done = false;
+    [](ControlPlaneClient &c, size_t &out, bool &finished, QEventLoop &waiting) -> QCoro::Task<> {
+        try {
+            EventStream<WatchEvent> watch = c.watch();
+            const std::optional<WatchEvent> event = co_await watch.next();
+            out = event ? event->panes().size() : 0;
+        } catch (...) { }
+        finished = true;
+        waiting.quit();
+    }(client, count, done, loop);
+    if (!done)
+        loop.exec();
+    return count;
+}
+
 struct Measured {
     qint64 stallMs = 0;
     qint64 wallMs = 0;
@@ -129,14 +175,20 @@ int main(int argc, char **argv)
     // About 30 MB: entries of about 2,050 bytes.
     const std::string largeData = entries(30 * 1000 * 1000 / 2050);
     const std::string smallData = entries(10);
-    const LinePeer peer(socketPath.toStdString(), [&](const std::string &line) { return answer(line, largeData, smallData); });
+    // About 30 MB: panes of about 2,250 bytes.
+    const std::string largeEvent = snapshot(30 * 1000 * 1000 / 2250);
+    const LinePeer peer(socketPath.toStdString(),
+                        [&](const std::string &line) { return answer(line, largeData, smallData, largeEvent); });
     ControlPlaneClient client(socketPath, std::nullopt, 60.0);
 
     Measured large;
     Measured small;
     Measured idle;
+    Measured watch;
     // Three rounds; each figure is its worst.
     for (int round = 0; round < 3; ++round) {
+        const Measured w = measure([&] { return firstWatchEvent(client); });
+        watch = {std::max(watch.stallMs, w.stallMs), std::max(watch.wallMs, w.wallMs), w.entries};
         const Measured l = measure([&] { return request(client, QStringLiteral("large")); });
         const Measured s = measure([&] { return request(client, QStringLiteral("small")); });
         const Measured i = measure([&] {
@@ -154,13 +206,21 @@ int main(int argc, char **argv)
     std::printf("stall_ms_idle %lld\n", static_cast<long long>(idle.stallMs));
     std::printf("ms_daemon_reply_30mb %lld\n", static_cast<long long>(large.wallMs));
     std::printf("ms_daemon_reply_10 %lld\n", static_cast<long long>(small.wallMs));
-    if (large.entries == 0 || small.entries != 10) {
-        std::fprintf(stderr, "a reply did not arrive whole (%zu, %zu entries)\n", large.entries, small.entries);
+    std::printf("stall_ms_watch_event_30mb %lld\n", static_cast<long long>(watch.stallMs));
+    std::printf("ms_watch_event_30mb %lld\n", static_cast<long long>(watch.wallMs));
+    if (large.entries == 0 || small.entries != 10 || watch.entries == 0) {
+        std::fprintf(stderr, "a reply did not arrive whole (%zu, %zu entries; %zu panes)\n", large.entries,
+                     small.entries, watch.entries);
         return 1;
     }
+    int missed = 0;
     if (large.stallMs > kGoalStallMs) {
         std::fprintf(stderr, "goal missed: stall_ms_daemon_reply_30mb\n");
-        return 1;
+        missed = 1;
     }
-    return 0;
+    if (watch.stallMs > kGoalStallMs) {
+        std::fprintf(stderr, "goal missed: stall_ms_watch_event_30mb\n");
+        missed = 1;
+    }
+    return missed;
 }

@@ -2,13 +2,18 @@
 
 #include "ControlPlaneTestSupport.h"
 #include "support/TestMain.h"
+#include "support/TestWait.h"
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
+#include <ControlPlaneCore/UnaryExchange.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace ControlPlaneTest;
 
@@ -65,24 +70,51 @@ private slots:
     void streamFrames_data()
     {
         QTest::addColumn<QList<QByteArray>>("frames");  // members besides "id"; "OTHER:" prefix: another id; "CLOSE": peer closes
+        QTest::addColumn<bool>("inPieces");  // the lines written in pieces of 100,000 bytes, 5 ms apart
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("events then done")
             << QList<QByteArray>{R"("ok":true,"n":1)", R"("n":"no ok")", "OTHER:\"ok\":true,\"n\":9", R"("ok":true,"n":2)", R"("done":true,"ok":false,"error":"x")"}
-            << QStringList{"1", "2", "end"};
+            << false << QStringList{"1", "2", "end"};
         QTest::newRow("error frame") << QList<QByteArray>{R"("ok":true,"n":1)", R"("ok":false,"error":"gone")"}
-                                     << QStringList{"1", "ControlPlaneError: gone"};
+                                     << false << QStringList{"1", "ControlPlaneError: gone"};
         QTest::newRow("error frame without text") << QList<QByteArray>{R"("ok":false)"}
-                                                  << QStringList{"ControlPlaneError: stream error"};
+                                                  << false << QStringList{"ControlPlaneError: stream error"};
         QTest::newRow("close after two events") << QList<QByteArray>{R"("ok":true,"n":1)", R"("ok":true,"n":2)", "CLOSE"}
-                                                << QStringList{"1", "2", "end"};
+                                                << false << QStringList{"1", "2", "end"};
         QTest::newRow("undecodable event") << QList<QByteArray>{R"("ok":true,"n":"text")", R"("ok":true,"n":3)"}
-                                           << QStringList{"ControlPlaneError: protocol error: n is not a number"};
+                                           << false << QStringList{"ControlPlaneError: protocol error: n is not a number"};
+
+        // Lines long enough to be parsed (and, arriving in pieces, read) away
+        // from the calling thread (%LONG% is text of that length): the
+        // events keep their order.
+        const QList<QByteArray> longBetween{R"("ok":true,"n":1)", R"("ok":true,"n":2,"pad":"%LONG%")", R"("ok":true,"n":3)",
+                                            R"("ok":true,"n":4,"pad":"%LONG%")", R"("ok":true,"n":5,"pad":"%LONG%")",
+                                            R"("ok":true,"n":6)", R"("done":true)"};
+        QTest::newRow("long events between short ones") << longBetween << false
+                                                        << QStringList{"1", "2", "3", "4", "5", "6", "end"};
+        QTest::newRow("long events between short ones, in pieces")
+            << longBetween << true << QStringList{"1", "2", "3", "4", "5", "6", "end"};
+        const QList<QByteArray> longOther{"OTHER:\"ok\":true,\"n\":9,\"pad\":\"%LONG%\"", R"("ok":true,"n":1)",
+                                          R"("done":true)"};
+        QTest::newRow("long line of another id") << longOther << false << QStringList{"1", "end"};
+        QTest::newRow("long line of another id, in pieces") << longOther << true << QStringList{"1", "end"};
+        const QList<QByteArray> longClose{R"("ok":true,"n":1,"pad":"%LONG%")", "CLOSE"};
+        QTest::newRow("long event, then the peer closes") << longClose << false << QStringList{"1", "end"};
+        QTest::newRow("long event, then the peer closes, in pieces") << longClose << true << QStringList{"1", "end"};
+        QTest::newRow("long error frame, in pieces")
+            << QList<QByteArray>{R"("ok":true,"n":1)", R"("ok":false,"error":"gone","detail":"%LONG%")", R"("ok":true,"n":2)"}
+            << true << QStringList{"1", "ControlPlaneError: gone"};
+        QTest::newRow("long undecodable event, in pieces")
+            << QList<QByteArray>{R"("ok":true,"n":"%LONG%")", R"("ok":true,"n":3)"} << true
+            << QStringList{"ControlPlaneError: protocol error: n is not a number"};
     }
 
     void streamFrames()
     {
         QFETCH(QList<QByteArray>, frames);
+        QFETCH(bool, inPieces);
         QFETCH(QStringList, expected);
+        const QByteArray longText(UnaryExchange::parsedAwayBytes * 2, 'x');
         m_peer->setResponder([&](ScriptedControlPeer::Session &session, const QByteArray &request) {
             if (ScriptedControlPeer::command(request) == QLatin1String("cancel"))
                 return;
@@ -92,9 +124,19 @@ private slots:
                     break;
                 out += f.startsWith("OTHER:") ? "{\"id\":\"X\"," + f.mid(6) + "}\n" : line(request, f);
             }
-            session.write(out);
+            out.replace("%LONG%", longText);
+            if (!inPieces) {
+                session.write(out);
+                if (frames.contains("CLOSE"))
+                    session.close();
+                return;
+            }
+            QList<QByteArray> pieces;
+            for (qsizetype at = 0; at < out.size(); at += 100000)
+                pieces << out.mid(at, 100000);
+            session.writeChunks(pieces, 5);
             if (frames.contains("CLOSE"))
-                session.close();
+                session.closeLater(5 * int(pieces.size()) + 50);
         });
         ControlPlaneClient client(socketPath(), std::nullopt, 10.0);
         auto stream = client.rawStream<nlohmann::json>(
@@ -109,6 +151,64 @@ private slots:
         // A stream that ended by itself sends no cancel line and its connection is closed.
         QVERIFY(m_peer->session(0)->waitForClose());
         QCOMPARE(m_peer->session(0)->lines().size(), 1);
+    }
+
+    // A long event is parsed on the reply parsers: with both of them held,
+    // the events before it arrive, it and the ones after it wait (the
+    // calling thread runs its events meanwhile), and once the parsers are
+    // free all arrive in order.
+    void longEventIsParsedOffTheCallingThread()
+    {
+        QThreadPool &parsers = UnaryExchange::replyParsers();
+        const int threads = parsers.maxThreadCount();
+        QSemaphore holding;
+        QSemaphore releasing;
+        for (int i = 0; i < threads; ++i)
+            parsers.start([&] {
+                holding.release();
+                releasing.acquire();
+            });
+        holding.acquire(threads);
+        bool held = true;
+        const auto letGo = qScopeGuard([&] {
+            if (held)
+                releasing.release(threads);
+            parsers.waitForDone();
+        });
+        const QByteArray longText(UnaryExchange::parsedAwayBytes, 'x');
+        bool written = false;
+        m_peer->setResponder([&](ScriptedControlPeer::Session &session, const QByteArray &request) {
+            if (ScriptedControlPeer::command(request) != QLatin1String("watch"))
+                return;
+            session.write(line(request, R"("ok":true,"event":{"type":"first"})")
+                          + line(request, "\"ok\":true,\"event\":{\"type\":\"long\",\"pad\":\"" + longText + "\"}")
+                          + line(request, R"("ok":true,"event":{"type":"after"})"));
+            written = true;
+        });
+        ControlPlaneClient client(socketPath(), std::nullopt, 10.0);
+        EventStream<WatchEvent> watch = client.watch();
+        QCOMPARE(showWatch(*AsyncWait::wait(watch.next())), QStringLiteral("unknown(first)"));
+        QVERIFY(TestWait::until([&] { return written; }, 5000));
+        struct Early {
+            std::optional<WatchEvent> event;
+            bool arrived = false;
+        };
+        auto early = std::make_shared<Early>();
+        [](EventStream<WatchEvent> &stream, std::shared_ptr<Early> out) -> QCoro::Task<> {
+            try {
+                out->event = co_await stream.next();
+            } catch (...) { }
+            out->arrived = true;
+        }(watch, early);
+        TestWait::run(300);
+        QVERIFY2(!early->arrived, "an event after the long one arrived while the long one could not be parsed");
+
+        releasing.release(threads);
+        held = false;
+        QVERIFY(TestWait::until([&] { return early->arrived; }, 10000));
+        QVERIFY(early->event);
+        QCOMPARE(showWatch(*early->event), QStringLiteral("unknown(long)"));
+        QCOMPARE(showWatch(*AsyncWait::wait(watch.next())), QStringLiteral("unknown(after)"));
     }
 
     void consumerStopSendsCancelThenCloses()

@@ -333,19 +333,7 @@ void NDJSONConnection::onReadable()
     for (int round = 0; round < 16 && !m_finished; ++round) {
         const ssize_t n = ::read(m_fd, buffer, sizeof(buffer));
         if (n > 0) {
-            const QList<QByteArray> lines = m_accumulator.push(QByteArrayView(buffer, n));
-            if (m_accumulator.overflowed()) {
-                finish(std::make_exception_ptr(ControlPlaneError::protocolError(
-                    QStringLiteral("reply line longer than %1 bytes").arg(m_accumulator.maxLineBytes()))));
-                return;
-            }
-            for (const QByteArray &line : lines) {
-                if (m_finished || !m_onLine)
-                    return;
-                LineHandler onLine = m_onLine;  // a handler may finish the connection
-                onLine(line);
-            }
-            if (handOffLongLine())
+            if (!take(QByteArrayView(buffer, n)))
                 return;
             continue;
         }
@@ -362,6 +350,23 @@ void NDJSONConnection::onReadable()
     }
 }
 
+bool NDJSONConnection::take(QByteArrayView bytes)
+{
+    const QList<QByteArray> lines = m_accumulator.push(bytes);
+    if (m_accumulator.overflowed()) {
+        finish(std::make_exception_ptr(ControlPlaneError::protocolError(
+            QStringLiteral("reply line longer than %1 bytes").arg(m_accumulator.maxLineBytes()))));
+        return false;
+    }
+    for (const QByteArray &line : lines) {
+        if (m_finished || !m_onLine)
+            return false;
+        LineHandler onLine = m_onLine;  // a handler may finish the connection
+        onLine(line);
+    }
+    return !m_finished && !handOffLongLine();
+}
+
 bool NDJSONConnection::handOffLongLine()
 {
     if (m_finished || !m_handOff || m_accumulator.pendingBytes() <= m_handOffBytes)
@@ -369,12 +374,27 @@ bool NDJSONConnection::handOffLongLine()
     const int socket = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
     if (socket < 0)
         return false;
-    // This connection reads no more: its socket stays open until it finishes.
+    // This connection reads no more until the reader elsewhere gives the
+    // reading back; its socket stays open until it finishes.
     stopReading();
-    LongLineHandOff handOff = std::move(m_handOff);
-    m_handOff = nullptr;
+    m_readingAway = true;
+    LongLineHandOff handOff = m_handOff;
     handOff(m_accumulator.takePending(), socket, m_accumulator.maxLineBytes());
     return true;
+}
+
+void NDJSONConnection::resumeReading(QByteArray rest)
+{
+    if (m_finished || !m_readingAway)
+        return;
+    m_readingAway = false;
+    auto keepAlive = shared_from_this();
+    if (!take(QByteArrayView(rest)))
+        return;
+    if (m_readNotifier)
+        m_readNotifier->setEnabled(true);
+    else
+        watchReadable();
 }
 
 void NDJSONConnection::finish(std::exception_ptr error)

@@ -69,14 +69,18 @@ public:
     QObject *queue() const { return m_queue; }
 
     // Once a line still arriving passes `bytes`, the connection stops
-    // reading and hands the rest to `handOff` (once): a reader on another
-    // thread, so that a long reply is not read on this one. Without a
-    // duplicate socket to hand over, it reads on.
+    // reading and hands the rest to `handOff`: a reader on another thread,
+    // so that a long line is not read on this one. Without a duplicate
+    // socket to hand over, it reads on.
     void handOffLongLines(qsizetype bytes, LongLineHandOff handOff)
     {
         m_handOffBytes = bytes;
         m_handOff = std::move(handOff);
     }
+    // The reader elsewhere gives the reading back (a stream goes on after a
+    // long line): `rest`, what it received after the lines it took, comes
+    // first, and a later long line is handed off again.
+    void resumeReading(QByteArray rest);
 
     // For tests: a smaller line cap.
     void setMaxLineBytes(qsizetype bytes) { m_accumulator = LineAccumulator(bytes); }
@@ -93,6 +97,9 @@ private:
     void flushWrites();
     void releaseResources();
     void stopReading();
+    // Received bytes to lines and their handler; false once this
+    // connection reads no more here (finished, or its reading handed off).
+    bool take(QByteArrayView bytes);
     bool handOffLongLine();
 
     QString m_socketPath;
@@ -118,4 +125,5 @@ private:
     CloseHandler m_onClose;
     qsizetype m_handOffBytes = 0;
     LongLineHandOff m_handOff;
+    bool m_readingAway = false;
 };

@@ -1,10 +1,9 @@
 #include "UnaryExchange.h"
 
+#include "AwayLineReader.h"
 #include "ControlPlaneError.h"
-#include "ControlSocketError.h"
 #include "DaemonUnavailable.h"
 #include "IoReactor.h"
-#include "LineAccumulator.h"
 #include "NDJSONConnection.h"
 #include "OperationCancelled.h"
 #include "OutcomeAwaiter.h"
@@ -24,23 +23,11 @@
 #include <QThreadPool>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <vector>
-
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
-
-// Set when the application object goes: readers elsewhere stop waiting.
-std::atomic_bool &appEnded()
-{
-    static std::atomic_bool ended{false};
-    return ended;
-}
 
 int unaryTimeoutMilliseconds(double seconds)
 {
@@ -84,44 +71,22 @@ struct ReadAway {
 ReadAway readRest(int socket, QByteArray pending, const QString &requestId, qsizetype maxLineBytes,
                   const std::atomic_bool &abandoned, QDeadlineTimer until, const UnaryExchange::Decoder &decode)
 {
-    LineAccumulator lines(maxLineBytes);
-    lines.push(QByteArrayView(pending));
-    pending = QByteArray();
     ReadAway found;
-    std::vector<char> buffer(NDJSONConnection::kReadChunkBytes);
-    while (!abandoned.load() && !until.hasExpired() && !appEnded().load()) {
-        pollfd watch{socket, POLLIN, 0};
-        const int ready = ::poll(&watch, 1, 50);
-        if (ready < 0 && errno != EINTR) {
-            found.error = std::make_exception_ptr(ControlSocketError(errno, QStringLiteral("read")));
-            break;
-        }
-        if (ready <= 0)
-            continue;
-        const ssize_t n = ::read(socket, buffer.data(), buffer.size());
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
-                continue;
-            found.error = std::make_exception_ptr(ControlSocketError(errno, QStringLiteral("read")));
-            break;
-        }
-        const QList<QByteArray> complete = lines.push(QByteArrayView(buffer.data(), n));
-        if (lines.overflowed()) {
-            found.error = std::make_exception_ptr(ControlPlaneError::protocolError(
-                QStringLiteral("reply line longer than %1 bytes").arg(lines.maxLineBytes())));
-            break;
-        }
-        for (const QByteArray &line : complete) {
-            found.response = UnaryResponse::parse(line, requestId);
-            if (found.response)
+    {
+        AwayLineReader reader(socket, std::move(pending), maxLineBytes);
+        while (!found.response) {
+            AwayLineReader::Read read = reader.next(abandoned, until);
+            for (const QByteArray &line : read.lines) {
+                found.response = UnaryResponse::parse(line, requestId);
+                if (found.response)
+                    break;
+            }
+            if (read.lines.isEmpty() || read.closed || read.error) {
+                found.error = read.error;
                 break;
+            }
         }
-        if (found.response)
-            break;
     }
-    ::close(socket);
     decodeAway(found.response, decode);
     return found;
 }
@@ -341,7 +306,7 @@ QThreadPool &UnaryExchange::replyParsers()
     static const bool sized = [] {
         pool.setMaxThreadCount(2);
         if (QCoreApplication::instance())
-            qAddPostRoutine([] { appEnded().store(true); });
+            qAddPostRoutine([] { AwayLineReader::applicationEnded().store(true); });
         return true;
     }();
     Q_UNUSED(sized);
