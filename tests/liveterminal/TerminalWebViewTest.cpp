@@ -375,6 +375,71 @@ private slots:
                                  10000);
     }
 
+    // What a screen reader reads of the terminal (its rows and what it
+    // announces) holds the words around an agent's awaiting marker and no
+    // piece of the marker: on one row, wrapped by the terminal, drawn row by
+    // row as tmux draws a screen (rows not marked wrapped), or announced as
+    // it arrives in two parts.
+    void theReaderGetsNoPieceOfAMarker_data()
+    {
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("on one row") << 200 << "output";
+        QTest::newRow("wrapped by the terminal") << 40 << "output";
+        QTest::newRow("drawn row by row") << 40 << "rows";
+        QTest::newRow("in two parts") << 200 << "parts";
+    }
+    void theReaderGetsNoPieceOfAMarker()
+    {
+        QFETCH(int, cols);
+        QFETCH(QString, how);
+        const QString marker = QStringLiteral("<<<LANTERN-AWAITING id=q1 question_b64=%1 options_b64=%2 style=numbered>>>")
+                                   .arg(QString::fromLatin1(QByteArray("Ship the release to production now?").toBase64()),
+                                        QString::fromLatin1(QByteArray(R"(["1: Ship it","2: Hold back"])").toBase64()));
+        TerminalViewWindow view(QStringLiteral("%1"), QSize(1900, 560));
+        QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        view.evaluate(TerminalPageCall::function(QStringLiteral("__termSetScreenReaderMode"), {QStringLiteral("true")}));
+        view.delivery().ready(cols, 24, QStringLiteral("takeover"), 1, {}, false);
+        const QByteArray before = "words before it\r\n";
+        const QByteArray after = "\r\nwords after it\r\n$ ";
+        if (how == QLatin1String("rows")) {
+            QByteArray rows;
+            for (qsizetype at = 0; at < marker.size(); at += cols)
+                rows += marker.mid(at, cols).toLatin1() + (at + cols < marker.size() ? "\r\n" : "");
+            view.delivery().history(before + rows + after, 1);
+            view.delivery().historyEnd(1);
+        }
+        QJsonObject read;
+        const auto readerText = [&] {
+            read = QJsonDocument::fromJson(
+                       runInPage(view, QStringLiteral("JSON.stringify({rows: Array.from(document.querySelectorAll("
+                                                      "'.xterm-accessibility-tree > div')).map(e => e.textContent).join('\\n'),"
+                                                      " live: (document.querySelector('.live-region') || {}).textContent || ''})"))
+                           .toString()
+                           .toUtf8())
+                       .object();
+            return read.value(QLatin1String("rows")).toString() + QLatin1Char('\n') + read.value(QLatin1String("live")).toString();
+        };
+        if (how == QLatin1String("parts")) {
+            view.delivery().output(before + marker.left(60).toLatin1(), 1, std::nullopt);
+            // The first part is announced before the rest arrives.
+            QTRY_VERIFY_WITH_TIMEOUT((readerText(), read.value(QLatin1String("live")).toString().contains(QLatin1String("words before it"))),
+                                     10000);
+            view.delivery().output(marker.mid(60).toLatin1() + after, 1, std::nullopt);
+        } else if (how == QLatin1String("output")) {
+            view.delivery().output(before + marker.toLatin1() + after, 1, std::nullopt);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(readerText().contains(QLatin1String("words after it")), 10000);
+        TestWait::run(300);  // every row and announcement made
+        const QString text = readerText();
+        QVERIFY2(text.contains(QLatin1String("words before it")), qPrintable(text));
+        // No piece of the marker, on any row or in the announcement.
+        for (qsizetype at = 0; at + 12 <= marker.size(); ++at)
+            QVERIFY2(!text.contains(marker.mid(at, 12)), qPrintable(marker.mid(at, 12) + QLatin1String(" in\n") + text));
+        // The screen still shows it.
+        QVERIFY(view.screenText().remove(QLatin1Char('\n')).contains(marker.left(cols)));
+    }
+
     void webLinksOpenOnlyAfterAClick()
     {
         TerminalViewWindow view;

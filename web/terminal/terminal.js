@@ -525,76 +525,151 @@
   // The agents' machine markers (an awaiting prompt, its resolution, a team
   // signal) stay on the screen but are left out of the copy a screen reader
   // reads, where they were spoken as base64 (the awaiting card says them in
-  // words). A marker may wrap over several rows: each row is read against
-  // its whole line in the buffer.
+  // words). A marker may run over several rows: wrapped by the terminal, or
+  // drawn row by row as tmux draws a screen (rows not marked wrapped, each
+  // filled to its last column). Each row is read against its whole line.
   const agentMarker = /<<<(?:LANTERN-AWAITING|LANTERN-RESOLVED|ZADI-RORIDE)\b[^>]*(?:>>>|$)/g;
+  const openMarker = /<<<(?:LANTERN-AWAITING|LANTERN-RESOLVED|ZADI-RORIDE)\b[^>]*$/;
+  // The most rows one line is followed over.
+  const MARKER_ROWS = 128;
   let readableCopyWatch = null;
+  // What was announced so far (markers left out), and whether a marker in
+  // it is still open: its rest comes in a later announcement.
+  const announced = { text: '', inMarker: false };
 
-  function withoutMarkers(text) {
-    return text.replace(agentMarker, '');
+  function rowText(buffer, y) {
+    const line = buffer.getLine(y);
+    return line ? line.translateToString(false) : '';
   }
 
-  // The text of the accessible row `index` with the markers of its line left out.
-  function quietRowText(index) {
-    const buffer = term.buffer.active;
-    const y = buffer.viewportY + index;
-    if (!buffer.getLine(y)) {
-      return null;
-    }
-    let first = y;
-    while (first > 0 && buffer.getLine(first).isWrapped) {
-      first -= 1;
-    }
-    let last = y;
-    while (buffer.getLine(last + 1) && buffer.getLine(last + 1).isWrapped) {
-      last += 1;
-    }
-    let whole = '';
-    let rowStart = 0;
-    let rowEnd = 0;
-    for (let each = first; each <= last; each += 1) {
-      const part = buffer.getLine(each).translateToString(each === last);
-      if (each === y) {
-        rowStart = whole.length;
-        rowEnd = rowStart + part.length;
-      }
-      whole += part;
-    }
-    agentMarker.lastIndex = 0;
-    if (!agentMarker.test(whole)) {
-      return null;
-    }
-    let kept = '';
-    let at = 0;
+  // Row y holds a character in its last column.
+  function filled(buffer, y) {
+    const line = buffer.getLine(y);
+    const cell = line ? line.getCell(term.cols - 1) : undefined;
+    return cell !== undefined && cell.getChars() !== '';
+  }
+
+  // Where the markers in `whole` lie, as [start, end) pairs.
+  function markerSpans(whole) {
+    const spans = [];
     agentMarker.lastIndex = 0;
     for (let match = agentMarker.exec(whole); match; match = agentMarker.exec(whole)) {
-      kept += whole.slice(Math.max(at, rowStart), Math.min(match.index, rowEnd));
-      at = Math.max(at, match.index + match[0].length);
+      spans.push([match.index, match.index + match[0].length]);
       if (match[0].length === 0) {
         agentMarker.lastIndex += 1;
       }
     }
-    kept += whole.slice(Math.max(at, rowStart), rowEnd);
+    return spans;
+  }
+
+  // whole.slice(start, end) without the spans, trailing blanks dropped.
+  function withoutSpans(whole, spans, start, end) {
+    let kept = '';
+    let from = start;
+    for (const span of spans) {
+      if (span[1] <= from || span[0] >= end) {
+        continue;
+      }
+      kept += whole.slice(from, Math.max(from, span[0]));
+      from = Math.max(from, span[1]);
+    }
+    if (from < end) {
+      kept += whole.slice(from, end);
+    }
     return kept.replace(/\s+$/, '');
+  }
+
+  // The text of each row on screen with the markers of its line left out;
+  // null for a row whose line holds none.
+  function quietRows() {
+    const buffer = term.buffer.active;
+    const top = buffer.viewportY;
+    const end = top + term.rows;
+    const quiet = new Array(term.rows).fill(null);
+    // Back to where the line of the top row may begin.
+    let y = top;
+    while (y > 0 && top - y < MARKER_ROWS) {
+      const line = buffer.getLine(y);
+      if (!line || !(line.isWrapped || filled(buffer, y - 1))) {
+        break;
+      }
+      y -= 1;
+    }
+    while (y < end) {
+      // One line: a row, the rows wrapped from it, and the rows that go on
+      // with a marker left open at the end of a filled row.
+      const parts = [];
+      let whole = '';
+      let last = y;
+      for (;;) {
+        const text = rowText(buffer, last);
+        parts.push({ y: last, start: whole.length, end: whole.length + text.length });
+        whole += text;
+        const next = buffer.getLine(last + 1);
+        if (!next || last + 1 - y >= MARKER_ROWS
+            || !(next.isWrapped || (filled(buffer, last) && openMarker.test(whole)))) {
+          break;
+        }
+        last += 1;
+      }
+      if (whole.indexOf('<<<') !== -1) {
+        const spans = markerSpans(whole);
+        if (spans.length > 0) {
+          for (const part of parts) {
+            if (part.y >= top && part.y < end) {
+              quiet[part.y - top] = withoutSpans(whole, spans, part.start, part.end);
+            }
+          }
+        }
+      }
+      y = last + 1;
+    }
+    return quiet;
+  }
+
+  // What is announced, without the markers (across line ends: rows tmux
+  // drew): a marker announced in parts is left out up to its end in the
+  // later ones. The terminal empties its announcement at each key, which
+  // ends a marker left open.
+  function quietAnnouncement(live) {
+    const text = live.textContent;
+    if (!text.startsWith(announced.text)) {
+      announced.text = '';
+      announced.inMarker = false;
+    }
+    let fresh = text.slice(announced.text.length);
+    if (fresh.length === 0) {
+      return;
+    }
+    if (announced.inMarker) {
+      const closed = fresh.indexOf('>>>');
+      fresh = closed === -1 ? '' : fresh.slice(closed + 3);
+      announced.inMarker = closed === -1;
+    }
+    if (fresh.length > 0) {
+      announced.inMarker = openMarker.test(fresh);
+      fresh = fresh.replace(agentMarker, '');
+    }
+    announced.text += fresh;
+    if (live.textContent !== announced.text) {
+      live.textContent = announced.text;
+    }
   }
 
   function quietReadableCopy(container) {
     const rows = container.querySelector('.xterm-accessibility-tree');
     if (rows) {
-      for (let index = 0; index < rows.children.length; index += 1) {
+      const quiet = quietRows();
+      for (let index = 0; index < rows.children.length && index < quiet.length; index += 1) {
         const row = rows.children[index];
-        const quiet = quietRowText(index);
-        if (quiet !== null && row.textContent !== (quiet || '\u00a0')) {
-          row.textContent = quiet || '\u00a0';
+        if (quiet[index] !== null && row.textContent !== (quiet[index] || '\u00a0')) {
+          row.textContent = quiet[index] || '\u00a0';
         }
       }
     }
     const live = container.querySelector('.live-region');
-    if (live && live.textContent.indexOf('<<<') !== -1) {
-      const quiet = withoutMarkers(live.textContent);
-      if (quiet !== live.textContent) {
-        live.textContent = quiet;
-      }
+    if (live) {
+      quietAnnouncement(live);
     }
   }
 
@@ -603,6 +678,8 @@
       readableCopyWatch.disconnect();
       readableCopyWatch = null;
     }
+    announced.text = '';
+    announced.inMarker = false;
     const container = on && term.element ? term.element.querySelector('.xterm-accessibility') : null;
     if (!container) {
       return;
