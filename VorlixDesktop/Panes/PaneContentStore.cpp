@@ -4,6 +4,7 @@
 #include <ControlPlaneCore/OperationCancelled.h>
 #include <TerminalViewerCore/AgentInputChrome.h>
 #include <TerminalViewerCore/AwaitingDetector.h>
+#include <TerminalViewerCore/ScreenCapture.h>
 
 #include <QPointer>
 
@@ -213,7 +214,10 @@ LineDiffer::Change PaneContentStore::ingestTranscript(const QString &capture)
 {
     QPointer<PaneContentStore> self(this);
     m_lastRawCapture = capture;
-    const QString text = m_hideAgentInputChrome ? AgentInputChrome::stripped(capture) : capture;
+    // The screen's blank rows under the output are no part of it: kept, they
+    // would push the output off a canvas that follows the end.
+    const QString text
+        = ScreenCapture::withoutBlankRowsBelow(m_hideAgentInputChrome ? AgentInputChrome::stripped(capture) : capture);
     LineDiffer::Change change = m_differ.apply(text);
     if (change.kind != LineDiffer::Change::Kind::None) {
         setIsEmpty(m_differ.lines().isEmpty());

@@ -27,11 +27,12 @@
 // an error; a capture that arrives after the selection changed is dropped.
 //
 // Main thread. One poll loop at a time; stop() ends it (so does destruction).
-// The agent's input box is stripped before diffing while hideAgentInputChrome
-// is set; the awaiting prompt is read from the raw capture, or, while a
-// prompt source is given, from what that source captures of the pane at
-// each poll: the agent prints its markers on its screen, and a transcript
-// rendered from the agent's history does not hold them.
+// The blank rows under the pane's output are left out before diffing, and
+// the agent's input box too while hideAgentInputChrome is set; the awaiting
+// prompt is read from the raw capture, or, while a prompt source is given,
+// from what that source captures of the pane at each poll: the agent prints
+// its markers on its screen, and a transcript rendered from the agent's
+// history does not hold them.
 class PaneContentStore : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -224,9 +224,8 @@ void TerminalViewerModel::rosterApplied()
     }
     m_parts->paneAwaiting.setPaneIds(ids, quiet);
     m_parts->composer.pruneSentMessageHistory(ids);
-    // Kept for the card of a pane that ends while shown.
-    if (const std::optional<QString> &selected = m_parts->selection.paneId(); selected && selectedPaneLabel())
-        m_lastListedKind = {*selected, selectedPaneAgentKind()};
+    // Kept for the header and the card of a pane that ends while shown.
+    rememberListedRow();
     QPointer<TerminalViewerModel> self(this);
     Q_EMIT selectedPaneChanged();
     if (self)
@@ -251,41 +250,53 @@ void TerminalViewerModel::remoteSignedOut()
 
 // --- Selection ---------------------------------------------------------------
 
-std::optional<QString> TerminalViewerModel::selectedPaneLabel() const
+std::optional<PaneRow> TerminalViewerModel::listedRow() const
 {
     if (!m_parts->selection.paneId())
         return std::nullopt;
     for (const PaneGroup &group : m_parts->paneList.groups()) {
         for (const PaneRow &row : group.rows) {
             if (row.id == *m_parts->selection.paneId())
-                return row.label;
+                return row;
         }
     }
     return std::nullopt;
 }
 
+void TerminalViewerModel::rememberListedRow()
+{
+    if (std::optional<PaneRow> row = listedRow()) {
+        // An ended pane runs nothing.
+        row->isRunning = false;
+        m_lastListedRow = std::move(row);
+    }
+}
+
+std::optional<PaneRow> TerminalViewerModel::selectedPaneRow() const
+{
+    if (std::optional<PaneRow> row = listedRow())
+        return row;
+    const std::optional<QString> &selected = m_parts->selection.paneId();
+    if (selected && m_lastListedRow && m_lastListedRow->id == *selected)
+        return m_lastListedRow;
+    return std::nullopt;
+}
+
+std::optional<QString> TerminalViewerModel::selectedPaneLabel() const
+{
+    const std::optional<PaneRow> row = selectedPaneRow();
+    return row ? std::optional<QString>(row->label) : std::nullopt;
+}
+
 PaneAgentKind TerminalViewerModel::selectedPaneAgentKind() const
 {
-    if (!m_parts->selection.paneId())
-        return PaneAgentKind::Unknown;
-    for (const PaneGroup &group : m_parts->paneList.groups()) {
-        for (const PaneRow &row : group.rows) {
-            if (row.id == *m_parts->selection.paneId())
-                return row.agentKind;
-        }
-    }
-    return PaneAgentKind::Unknown;
+    const std::optional<PaneRow> row = selectedPaneRow();
+    return row ? row->agentKind : PaneAgentKind::Unknown;
 }
 
 bool TerminalViewerModel::selectedPaneRanAgent() const
 {
-    const std::optional<QString> &selected = m_parts->selection.paneId();
-    if (!selected)
-        return false;
-    const PaneAgentKind kind = selectedPaneLabel() ? selectedPaneAgentKind()
-                               : m_lastListedKind.first == *selected ? m_lastListedKind.second
-                                                                      : PaneAgentKind::Unknown;
-    return PaneAgentKinds::displayLabel(kind).has_value();
+    return PaneAgentKinds::displayLabel(selectedPaneAgentKind()).has_value();
 }
 
 void TerminalViewerModel::setSelectedPaneId(const std::optional<QString> &paneId)
@@ -293,8 +304,7 @@ void TerminalViewerModel::setSelectedPaneId(const std::optional<QString> &paneId
     const bool couldSend = canSend();
     if (!m_parts->selection.setPaneId(paneId))
         return;
-    if (paneId && selectedPaneLabel())
-        m_lastListedKind = {*paneId, selectedPaneAgentKind()};
+    rememberListedRow();
     QPointer<TerminalViewerModel> self(this);
     Q_EMIT selectedPaneIdChanged();
     if (self)

@@ -6,6 +6,7 @@
 #include <ControlPlaneCore/ConnectionState.h>
 #include <TerminalViewerCore/ApprovalOption.h>
 #include <TerminalViewerCore/PaneAgentKind.h>
+#include <TerminalViewerCore/PaneRow.h>
 #include <TerminalViewerCore/ViewerState.h>
 
 #include <QCoro/QCoroTask>
@@ -68,7 +69,8 @@ class TerminalViewerModel : public QObject {
     Q_PROPERTY(ViewerStateItem state READ stateItem NOTIFY stateChanged)
     // "" when nothing is selected.
     Q_PROPERTY(QString selectedPaneId READ selectedPaneIdText NOTIFY selectedPaneIdChanged)
-    // Outside text: show as plain text.
+    // Outside text: show as plain text. A pane that ended keeps the label it
+    // had when last listed.
     Q_PROPERTY(QString selectedPaneLabel READ selectedPaneLabelText NOTIFY selectedPaneChanged)
     Q_PROPERTY(QString selectedPaneAgentKind READ selectedPaneAgentKindText NOTIFY selectedPaneChanged)
     // The selected pane ran an agent when it was last listed (a pane that
@@ -154,6 +156,10 @@ public:
     // --- Selection --------------------------------------------------------
     const std::optional<QString> &selectedPaneId() const { return m_parts->selection.paneId(); }
     QString selectedPaneIdText() const { return m_parts->selection.paneIdText(); }
+    // The selected pane's roster row; once the pane has left the roster (it
+    // ended), the row it had when last listed, not running. None when
+    // nothing is selected or the pane was never listed while selected.
+    std::optional<PaneRow> selectedPaneRow() const;
     std::optional<QString> selectedPaneLabel() const;
     QString selectedPaneLabelText() const { return selectedPaneLabel().value_or(QString()); }
     PaneAgentKind selectedPaneAgentKind() const;
@@ -260,6 +266,9 @@ private:
     // Shows a pane without remembering it or sampling its opening.
     void showPane(const std::optional<QString> &paneId);
     void refreshActivity();
+    // The roster's row of the selected pane; none when it is not listed.
+    std::optional<PaneRow> listedRow() const;
+    void rememberListedRow();
     void selectByPosition(const QString &paneId);
     void rosterApplied();
     void daemonRestarted();
@@ -273,6 +282,6 @@ private:
     bool m_isWindowForeground = false;
     bool m_isWindowVisibleForRendering = true;
     bool m_started = false;
-    // The agent kind of the selected pane when it was last listed, by its id.
-    std::pair<QString, PaneAgentKind> m_lastListedKind{QString(), PaneAgentKind::Unknown};
+    // The selected pane's row when it was last listed.
+    std::optional<PaneRow> m_lastListedRow;
 };

@@ -35,20 +35,7 @@ void PaneHeaderState::setLocalMachineName(const QString &name)
 
 void PaneHeaderState::updateRow()
 {
-    std::optional<PaneRow> row;
-    if (m_model && m_model->selectedPaneId()) {
-        const QString &id = *m_model->selectedPaneId();
-        for (const PaneGroup &group : m_model->paneList()->groups()) {
-            for (const PaneRow &candidate : group.rows) {
-                if (candidate.id == id) {
-                    row = candidate;
-                    break;
-                }
-            }
-            if (row)
-                break;
-        }
-    }
+    std::optional<PaneRow> row = m_model ? m_model->selectedPaneRow() : std::nullopt;
     if (row == m_row)
         return;
     m_row = std::move(row);

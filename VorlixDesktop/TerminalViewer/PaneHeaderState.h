@@ -12,10 +12,11 @@
 #include <optional>
 
 // What the pane header shows, worked out from its viewer model: the roster
-// row of the selected pane (none when nothing is selected or the roster does
-// not list it, which the header shows as "nothing selected") and the machine
-// picker's name and symbol (the other machine's name while the viewer shows
-// one, else this computer's name). Follows the model's changes. Main thread.
+// row of the selected pane (a pane that ended keeps the row it had when last
+// listed; none when nothing is selected, which the header shows as "nothing
+// selected") and the machine picker's name and symbol (the other machine's
+// name while the viewer shows one, else this computer's name). Follows the
+// model's changes. Main thread.
 class PaneHeaderState : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -107,9 +107,10 @@ private slots:
         store.ingest(QStringLiteral("work\n") + marker("q1") + "\nmore\n" + box);
         QCOMPARE(store.awaitingPromptItem().id(), QStringLiteral("q1"));
         QCOMPARE(promptSignals, 3);
-        QCOMPARE(kinds(changes).count(QStringLiteral("append:")), 1);
-        QCOMPARE(kinds(changes).count(QStringLiteral("replace:")), 2);
-        QCOMPARE(store.lines().mid(0, 3), (QStringList{"work", marker("q1"), "more"}));
+        // The blank rows under the output are no part of the transcript: a
+        // line printed after it is appended.
+        QCOMPARE(kinds(changes), QStringLiteral("append: replace:work,") + marker("q1") + QStringLiteral(" append:more"));
+        QCOMPARE(store.lines(), (QStringList{"work", marker("q1"), "more"}));
         QVERIFY(!store.isEmpty());
     }
 

@@ -25,6 +25,7 @@
 #include <UiKit/WallpaperPreferences.h>
 
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -339,6 +340,88 @@ private Q_SLOTS:
         const auto title = [&] { return m_app->item(QStringLiteral("paneEndedTitle")); };
         QTRY_VERIFY_WITH_TIMEOUT(title() && title()->isVisible(), 20000);
         QCOMPARE(title()->property("text").toString(), QStringLiteral("This pane ended"));
+    }
+
+    // A pane that ends while shown keeps its last screen readable under the
+    // ended card, whether it printed a few lines or a screenful, and the
+    // header still names it.
+    void anEndedPaneKeepsItsLastScreenUnderItsName_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("3 lines") << 3;
+        QTest::newRow("5 lines") << 5;
+        QTest::newRow("40 lines") << 40;
+    }
+    void anEndedPaneKeepsItsLastScreenUnderItsName()
+    {
+        QFETCH(int, lines);
+        AppFixture::Options options;
+        options.windowSize = QSize(1100, 1000);
+        QVERIFY(start(options));
+        const QString ending = m_app->newShellSession(QStringLiteral("ending"), QStringLiteral("release notes"));
+        // Another pane stays: with none left the column says there are no panes.
+        QVERIFY(!m_app->newShellSession(QStringLiteral("notes")).isEmpty());
+        QVERIFY(ending.startsWith(QLatin1Char('%')));
+        QVERIFY(m_app->showMainWindow());
+        QTRY_COMPARE_WITH_TIMEOUT(model().paneList()->paneCount(), 2, 15000);
+        QVERIFY(m_app->clickPaneRow(ending));
+        const auto headerTitle = [&] {
+            QQuickItem *title = m_app->item(QStringLiteral("paneHeaderTitle"));
+            return title ? title->property("text").toString() : QString();
+        };
+        QTRY_COMPARE(headerTitle(), QStringLiteral("release notes"));
+        const QString last = QStringLiteral("kept-line-%1").arg(lines);
+        AppFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), ending,
+                          QStringLiteral("seq -f 'kept-line-%g' %1").arg(lines), QStringLiteral("Enter")});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            AppFixture::tmux({QStringLiteral("capture-pane"), QStringLiteral("-p"), QStringLiteral("-t"), ending})
+                .contains(last),
+            10000);
+        // The viewer has seen the last line before the pane goes.
+        QTRY_VERIFY_WITH_TIMEOUT(model().content()->lines().join(QLatin1Char('\n')).contains(last), 10000);
+        AppFixture::tmux({QStringLiteral("kill-pane"), QStringLiteral("-t"), ending});
+        QQuickItem *stack = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((stack = m_app->item(QStringLiteral("paneEndedStack"))) && stack->isVisible(), 20000);
+        QTRY_VERIFY(m_app->item(QStringLiteral("paneEndedTitle")) && m_app->item(QStringLiteral("paneEndedTitle"))->isVisible());
+        QCOMPARE(headerTitle(), QStringLiteral("release notes"));
+
+        // Every line printed lies inside the terminal area as drawn.
+        QQuickItem *text = QmlRenderer::findItem(stack, QStringLiteral("transcriptText"));
+        QVERIFY(text);
+        QQuickItem *area = QmlRenderer::findItem(stack, QStringLiteral("terminalArea"));
+        QVERIFY(area);
+        const auto shownLines = [&] {
+            QStringList shown;
+            const QString all = text->property("text").toString();
+            for (int i = 1; i <= lines; ++i) {
+                const QString wanted = QStringLiteral("kept-line-%1").arg(i);
+                const qsizetype at = all.indexOf(QRegularExpression(QStringLiteral("(^|\\n)") + wanted + QStringLiteral("(\\n|$)")));
+                if (at < 0)
+                    continue;
+                QRectF place;
+                QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, place),
+                                          Q_ARG(int, int(at + (all.at(at) == QLatin1Char('\n') ? 1 : 0))));
+                const QRectF inArea = text->mapRectToItem(area, place);
+                QQuickItem *clip = text->parentItem() ? text->parentItem()->parentItem() : nullptr;  // the Flickable
+                const QRectF inClip = clip ? text->mapRectToItem(clip, place) : inArea;
+                if (inArea.top() >= 0 && inArea.bottom() <= area->height() && (!clip || (inClip.top() >= 0 && inClip.bottom() <= clip->height())))
+                    shown << wanted;
+            }
+            return shown;
+        };
+        QStringList expected;
+        for (int i = 1; i <= lines; ++i)
+            expected << QStringLiteral("kept-line-%1").arg(i);
+        QQuickItem *flick = text->parentItem() ? text->parentItem()->parentItem() : nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT(shownLines() == expected,
+                                  qPrintable(QStringLiteral("shown %1; %2 lines kept, view at %3 of %4, %5 high")
+                                                 .arg(shownLines().join(QLatin1Char(' ')))
+                                                 .arg(text->property("text").toString().count(QLatin1Char('\n')) + 1)
+                                                 .arg(flick->property("contentY").toDouble())
+                                                 .arg(flick->property("contentHeight").toDouble())
+                                                 .arg(flick->height())),
+                                  5000);
+        QVERIFY(m_app->render(QStringLiteral("live-terminal-pane-ended-%1-lines").arg(lines)));
     }
 
     // A pane whose agent waits for the user says so on its row, and its
