@@ -103,8 +103,9 @@ void MacRealTerminalWebView::wireCoordinatorToPage()
     connect(c, &C::attachedChanged, this, [c, host] { host->setAttached(c->attached()); });
     connect(c, &C::pagePrepareRequested, this,
             [this, delivery](int cols, int rows) { delivery->prepare(cols, rows, pageSettings()); });
-    connect(c, &C::pageInitRequested, this, [this, delivery](int cols, int rows, const QString &mode, qint64 gen) {
+    connect(c, &C::pageInitRequested, this, [this, host, delivery](int cols, int rows, const QString &mode, qint64 gen) {
         delivery->ready(cols, rows, mode, gen, pageSettings(), m_input->recorder().isArmed());
+        host->refitAfterAttach();
     });
     connect(c, &C::firstReadableFrameArmRequested, delivery, &TerminalFrameDelivery::armFirstReadableFrame);
     connect(c, &C::outputReceived, delivery,
@@ -137,10 +138,7 @@ void MacRealTerminalWebView::wirePageToCoordinator()
     connect(bridge, &TerminalPageBridge::firstReadableFrame, c, &C::reportFirstReadableFrame);
     connect(bridge, &TerminalPageBridge::olderHistoryRequested, c, &C::requestOlderHistory);
     connect(bridge, &TerminalPageBridge::copyModeChanged, this, &MacRealTerminalWebView::copyModeChanged);
-    connect(bridge, &TerminalPageBridge::viewportResized, c, [c](int cols, int rows) {
-        if (TerminalTransportClient *transport = c->transport(); transport && c->attached())
-            transport->sendResize(cols, rows);
-    });
+    connect(bridge, &TerminalPageBridge::viewportResized, c, &C::requestGrid);
     connect(bridge, &TerminalPageBridge::contentParity, c, [c](const QString &payload) {
         if (TerminalTransportClient *transport = c->transport())
             transport->sendContentParity(payload);

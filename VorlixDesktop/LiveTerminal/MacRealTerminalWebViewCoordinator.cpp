@@ -152,6 +152,15 @@ void MacRealTerminalWebViewCoordinator::setViewportSize(const QSizeF &size)
         attachAheadOfPage();
 }
 
+void MacRealTerminalWebViewCoordinator::requestGrid(int cols, int rows)
+{
+    if (m_torndown || !m_attached)
+        return;
+    m_ladder.resized(cols, rows);
+    if (m_client)
+        m_client->sendResize(cols, rows);
+}
+
 std::optional<std::pair<int64_t, int64_t>> MacRealTerminalWebViewCoordinator::rememberedGrid() const
 {
     if (!m_env.gridMemory || m_viewportSize.isEmpty())

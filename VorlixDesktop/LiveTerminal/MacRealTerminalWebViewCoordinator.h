@@ -119,6 +119,9 @@ public:
     // The view's size; with a grid an earlier page measured for it, the
     // first attach starts while the page still loads.
     void setViewportSize(const QSizeF &size);
+    // The page fitted its grid to the view: the pane is asked for it, and
+    // so is a later step of the same attach (a retry, the relay).
+    void requestGrid(int cols, int rows);
     // Links the surface's takeover chrome; the first bridge only.
     void attachTakeoverBridge(MacTakeoverControlBridge *bridge) { m_takeover.linkBridge(bridge); }
     // Gives the surface its retry action (a new attach unless torn down).

@@ -43,16 +43,32 @@ void TerminalAttachLadder::start(const Attach &attach)
 {
     m_relayFallback = false;
     m_localUnavailableReason.reset();
+    m_grid.reset();
     if (attach.daemonId)
         attachThroughRelay(attach, false);
     else
         attemptLocal(attach, 0);
 }
 
+void TerminalAttachLadder::resized(int64_t cols, int64_t rows)
+{
+    m_grid = std::make_pair(cols, rows);
+}
+
+TerminalAttachLadder::Attach TerminalAttachLadder::atCurrentGrid(Attach attach) const
+{
+    if (m_grid) {
+        attach.cols = m_grid->first;
+        attach.rows = m_grid->second;
+    }
+    return attach;
+}
+
 void TerminalAttachLadder::attemptLocal(Attach attach, int attemptsUsed)
 {
     if (!m_target.isCurrentAttach(attach.generation))
         return;
+    attach = atCurrentGrid(std::move(attach));
     const std::shared_ptr<TerminalMirrorListener> listener = m_target.listenerFor(attach.generation);
     auto control = std::make_shared<ControlPlaneClient>(m_env.controlSocketPath, m_env.controlToken,
                                                         m_env.controlRequestTimeoutSeconds);
@@ -150,10 +166,11 @@ std::optional<QUrl> TerminalAttachLadder::relayBase(const TerminalAttachEnvironm
     return url;
 }
 
-void TerminalAttachLadder::attachThroughRelay(const Attach &attach, bool fallback)
+void TerminalAttachLadder::attachThroughRelay(Attach attach, bool fallback)
 {
     if (!m_target.isCurrentAttach(attach.generation))
         return;
+    attach = atCurrentGrid(std::move(attach));
     if (fallback)
         m_relayFallback = true;
     const std::shared_ptr<TerminalMirrorListener> listener = m_target.listenerFor(attach.generation);

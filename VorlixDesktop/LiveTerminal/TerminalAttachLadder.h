@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The view an attach ladder attaches for: its attach generation, a listener
 // per transport, the open-latency context and where the transport goes.
@@ -41,7 +42,8 @@ public:
 // carries it as a fallback. A pinned relay reached in clear is refused.
 //
 // Every step belongs to one attach generation and stops as soon as the
-// target has moved on to another.
+// target has moved on to another. A grid the view asked for meanwhile (its
+// size changed) is the one each later step asks for.
 class TerminalAttachLadder : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +64,8 @@ public:
 
     // Starts an attach at the first step for its pane.
     void start(const Attach &attach);
+    // The view asked its pane for another grid during the attach.
+    void resized(int64_t cols, int64_t rows);
 
     // The last attach of a pane of this computer went to the relay.
     bool ownMachineRelayFallback() const { return m_relayFallback; }
@@ -85,10 +89,13 @@ private:
     void attemptLocal(Attach attach, int attemptsUsed);
     void onLocalUnavailable(const Attach &attach, int attemptsUsed, const LocalAttachUnavailableReason &reason);
     QCoro::Task<> selfHeal(Attach attach, int attemptsUsed);
-    void attachThroughRelay(const Attach &attach, bool fallback);
+    void attachThroughRelay(Attach attach, bool fallback);
+    // The attach at the grid the view asked for last.
+    Attach atCurrentGrid(Attach attach) const;
 
     const TerminalAttachEnvironment &m_env;
     TerminalAttachTarget &m_target;
     bool m_relayFallback = false;
     std::optional<LocalAttachUnavailableReason> m_localUnavailableReason;
+    std::optional<std::pair<int64_t, int64_t>> m_grid;  // cols, rows
 };

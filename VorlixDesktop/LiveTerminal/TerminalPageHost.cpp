@@ -320,6 +320,12 @@ void TerminalPageHost::setAttached(bool attached)
         m_refit.stop();
 }
 
+void TerminalPageHost::refitAfterAttach()
+{
+    if (m_attached && isPageAlive())
+        m_refit.start();
+}
+
 void TerminalPageHost::viewportChanged()
 {
     qCDebug(lcRealTerminal) << "WEBVIEW_FRAME_CHANGE";

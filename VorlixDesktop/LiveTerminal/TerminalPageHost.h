@@ -95,6 +95,10 @@ public:
     void setForeground(bool foreground) { m_queue.setForeground(foreground); }
     // Whether an attach runs: only then do size changes of the view refit the page.
     void setAttached(bool attached);
+    // An attach brought the pane's grid, which need not be the one the view
+    // fits (it was asked for at another size, or the pane took another): the
+    // page fits its grid to the view again a moment later.
+    void refitAfterAttach();
     TerminalInputPath *input() const;
     void setInput(TerminalInputPath *input);
 

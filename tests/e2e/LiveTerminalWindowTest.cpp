@@ -19,8 +19,9 @@ using namespace std::chrono_literals;
 // The Live Terminal of the built app on a desktop of its own, driven as a
 // user drives it (rows pressed over the accessibility bus, keys typed on the
 // X server) and checked from outside: tmux shows every pane the user opens at
-// the grid the app measured for its view, text typed into the window reaches
-// the pane whole, what the pane shows can be read by a screen reader, a
+// the grid the app measured for its view and, after the window was resized
+// while it printed, at the grid its view shows, text typed into the window
+// reaches the pane whole, what the pane shows can be read by a screen reader, a
 // window closed to the tray costs the daemon nothing, a pane killed while
 // shown ends there (its card and last output, no attempt to reach it again),
 // and with a daemon that wants a control token the app given it lists the
@@ -221,6 +222,91 @@ class LiveTerminalWindowTest : public QObject {
     static QStringList dropsIn(const QString &trace)
     {
         return trace.split(QLatin1Char('\n')).filter(QStringLiteral("INPUT_DROP"));
+    }
+
+    // What the terminal shown draws, read as a screen reader reads it: its
+    // rows (text and place) and the place of its page.
+    struct DrawnTerminal {
+        QRect page;
+        QList<QRect> places;
+        QStringList rows;
+    };
+    std::optional<DrawnTerminal> drawnTerminal()
+    {
+        const QList<AccessibleReader::Node> pages = reader().findAll(m_session->window, [&](const AccessibleReader::Node &n) {
+            return reader().role(n) == QLatin1String("web document");
+        });
+        if (pages.size() != 1)
+            return std::nullopt;
+        DrawnTerminal drawn;
+        const std::optional<QRect> page = reader().extents(pages.constFirst());
+        const QList<AccessibleReader::Node> lists = reader().findAll(pages.constFirst(), [&](const AccessibleReader::Node &n) {
+            return reader().role(n) == QLatin1String("list");
+        });
+        if (!page || lists.isEmpty())
+            return std::nullopt;
+        drawn.page = *page;
+        for (const AccessibleReader::Node &row : reader().children(lists.constFirst())) {
+            const std::optional<QRect> place = reader().extents(row);
+            if (!place)
+                return std::nullopt;
+            drawn.places << *place;
+            // A row's words lie on it or on the text inside it.
+            QString words;
+            for (const AccessibleReader::Node &n : reader().findAll(row, [&](const AccessibleReader::Node &each) {
+                     return !reader().text(each).trimmed().isEmpty() || !reader().name(each).trimmed().isEmpty();
+                 })) {
+                words = reader().text(n).trimmed().isEmpty() ? reader().name(n) : reader().text(n);
+                break;
+            }
+            drawn.rows << words.trimmed();
+        }
+        return drawn;
+    }
+
+    // "" when the pane's tmux grid is the grid its view shows: as many rows
+    // as tmux gives the pane, the last one inside the page and no room for
+    // another; `ruler` (a row of the pane's width, printed by the pane) on
+    // one row that fills the page's width but for less than a column; and the
+    // pane's last line among the rows. Else what disagrees.
+    QString gridDisagreement(const QString &pane, const QString &ruler)
+    {
+        const QStringList size = paneSize(pane).split(QLatin1Char('x'));
+        const std::optional<DrawnTerminal> drawn = drawnTerminal();
+        if (size.size() != 2 || !drawn || drawn->places.isEmpty())
+            return QStringLiteral("no terminal drawn");
+        const int cols = size[0].toInt();
+        const int rows = size[1].toInt();
+        // The page's terminal lies 6 px inside it at the top and bottom, 8 px
+        // at the sides, with a 14 px scroll bar at the right.
+        const int bottom = drawn->page.bottom() - 6;
+        const QRect last = drawn->places.constLast();
+        QStringList wrong;
+        if (drawn->rows.size() != rows)
+            wrong << QStringLiteral("tmux has %1 rows, the page %2").arg(rows).arg(drawn->rows.size());
+        if (last.bottom() > bottom + 1 || bottom - last.bottom() >= last.height())
+            wrong << QStringLiteral("last row ends at %1, the page's rows at %2 (rows %3 high)")
+                         .arg(last.bottom()).arg(bottom).arg(last.height());
+        const qsizetype at = drawn->rows.indexOf(ruler.left(cols));
+        if (at < 0 || (at + 1 < drawn->rows.size() && drawn->rows.at(at + 1).startsWith(ruler.left(1)))) {
+            wrong << QStringLiteral("the pane's %1 columns are not one row").arg(cols);
+        } else {
+            const QRect line = drawn->places.at(at);
+            const double column = double(line.width()) / cols;
+            const int room = drawn->page.width() - 16 - 14;
+            if (line.width() > room + 1 || room - line.width() >= column)
+                wrong << QStringLiteral("%1 columns take %2 px of %3").arg(cols).arg(line.width()).arg(room);
+        }
+        QStringList lines = screen(pane).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        lines.removeAll(ruler.left(cols));
+        const QString lastLine = lines.isEmpty() ? QString() : lines.constLast().trimmed();
+        if (!drawn->rows.contains(lastLine))
+            wrong << QStringLiteral("the last line \"%1\" is not drawn").arg(lastLine);
+        if (!wrong.isEmpty())
+            wrong << QStringLiteral("page %1x%2 at %3,%4; rows drawn:\n").arg(drawn->page.width()).arg(drawn->page.height())
+                         .arg(drawn->page.left()).arg(drawn->page.top())
+                    + drawn->rows.join(QLatin1Char('\n'));
+        return wrong.join(QStringLiteral("; "));
     }
 
 private Q_SLOTS:
@@ -467,6 +553,52 @@ private Q_SLOTS:
             typeIntoTheWindow(run[i], QStringLiteral("run%1  of  panes").arg(i));
             tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), run[i], QStringLiteral("C-u")});
         }
+    }
+
+    // The window resized several times while the pane prints a few lines a
+    // second: once each size settles, tmux shows the pane at the grid its
+    // view shows, with the newest line on screen.
+    void aResizeWhileOutputStreamsSettlesAtTheViewsGrid()
+    {
+        Session &s = *m_session;
+        const QString pane = tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"), QStringLiteral("stream"),
+                                   QStringLiteral("-n"), QStringLiteral("stream"), QStringLiteral("-P"), QStringLiteral("-F"),
+                                   QStringLiteral("#{pane_id}")});
+        QVERIFY2(!pane.isEmpty(), qPrintable(report()));
+        const QString window = windowId();
+        QVERIFY2(!window.isEmpty(), qPrintable(report()));
+        const QStringList geometry = xdotool({QStringLiteral("getwindowgeometry"), window}).split(QLatin1Char('\n'));
+        const QString before = geometry.filter(QStringLiteral("Geometry:")).value(0).section(QLatin1Char(':'), 1).trimmed();
+        const auto cleanup = qScopeGuard([&] {
+            tmux({QStringLiteral("kill-session"), QStringLiteral("-t"), QStringLiteral("stream")});
+            const QStringList wh = before.split(QLatin1Char('x'));
+            if (wh.size() == 2)
+                xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), window, wh[0], wh[1]});
+        });
+        QVERIFY2(RealAppRig::waitUntil([&] { return reader().showsText(s.list, QStringLiteral("stream, 1 panes, collapsed")); }, 20s),
+                 qPrintable(reader().dump(s.list)));
+        int opensBefore = 0;
+        lastMeasuredOpen(&opensBefore);
+        pressRow(pane);
+        expectShownAtMeasuredGrid(pane, opensBefore);
+        if (QTest::currentTestFailed())
+            return;
+        tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane,
+              QStringLiteral("for i in $(seq 1 60); do echo stream-line-$i; sleep 0.3; done"), QStringLiteral("Enter")});
+        for (const auto &[width, height] : {std::pair(1300, 800), std::pair(1000, 600), std::pair(1400, 880), std::pair(920, 500),
+                                            std::pair(1200, 760), std::pair(1040, 660)}) {
+            xdotool({QStringLiteral("windowsize"), window, QString::number(width), QString::number(height)});
+            RealAppRig::waitUntil([] { return false; }, 1500ms);
+        }
+        // The output ends; a ruler of the pane's width follows it.
+        RealAppRig::waitUntil([&] { return screen(pane).contains(QStringLiteral("stream-line-60")); }, 30s);
+        tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane,
+              QStringLiteral("clear; printf '%*s\\n' \"$(tput cols)\" '' | tr ' ' '#'; seq -f 'after-%g' 3"),
+              QStringLiteral("Enter")});
+        const QString ruler(400, QLatin1Char('#'));
+        QString why;
+        QVERIFY2(RealAppRig::waitUntil([&] { return (why = gridDisagreement(pane, ruler)).isEmpty(); }, 15s),
+                 qPrintable(why + QStringLiteral("\n") + report()));
     }
 
     void aWindowClosedToTheTrayCostsTheDaemonNothing()

@@ -177,6 +177,79 @@ private slots:
         QCOMPARE(drawn.value(QStringLiteral("width")).toDouble(), double(size.width()));
     }
 
+    // A view resized and back while the terminal is still busy with what
+    // came before (its resize waits behind that): the pane is asked for the
+    // grid of each size in turn, the last one last, and the terminal ends at
+    // the grid its view fits.
+    void aViewResizedAndBackWhileTheTerminalIsBusyEndsAtItsGrid()
+    {
+        const QSize size(900, 560);
+        TerminalViewWindow view(QStringLiteral("%1"), size);
+        QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        QQuickItem *root = view.window().contentItem()->childItems().value(0);
+        QVERIFY(root);
+        const auto fits = [&](QSize at) {
+            const QJsonObject grid = QJsonDocument::fromJson(
+                view.evaluate(TerminalPageCall::measureAttachGeometry(at.width(), at.height(), 13)).toString().toUtf8()).object();
+            return QSize(grid.value(QStringLiteral("cols")).toInt(), grid.value(QStringLiteral("rows")).toInt());
+        };
+        const auto grid = [&] {
+            const QJsonObject s = QJsonDocument::fromJson(
+                view.evaluate(TerminalPageCall::function(QStringLiteral("__termScreenState"))).toString().toUtf8()).object();
+            return QSize(s.value(QStringLiteral("cols")).toInt(), s.value(QStringLiteral("rows")).toInt());
+        };
+        const QSize wide = fits(size);
+        const QSize narrow = fits(QSize(640, 400));
+        QVERIFY(wide != narrow && wide.width() > 40);
+        QList<QSize> asked;
+        connect(view.host().bridge(), &TerminalPageBridge::viewportResized, this,
+                [&asked](int cols, int rows) { asked << QSize(cols, rows); });
+        view.delivery().ready(wide.width(), wide.height(), QStringLiteral("takeover"), 1, {}, false);
+        view.host().setAttached(true);
+        QTRY_COMPARE_WITH_TIMEOUT(grid(), wide, 10000);
+
+        // The terminal holds what arrives; the view narrows, then widens again.
+        view.evaluate(TerminalPageCall::function(QStringLiteral("__termHoldFeed"), {QStringLiteral("true")}));
+        view.delivery().output("busy\r\n", 1, std::nullopt);
+        root->setSize(QSizeF(640, 400));
+        QTRY_COMPARE_WITH_TIMEOUT(asked.value(asked.size() - 1), narrow, 10000);
+        root->setSize(QSizeF(size));
+        QTRY_COMPARE_WITH_TIMEOUT(asked.value(asked.size() - 1), wide, 10000);
+        view.evaluate(TerminalPageCall::function(QStringLiteral("__termHoldFeed"), {QStringLiteral("false")}));
+        QTRY_COMPARE_WITH_TIMEOUT(grid(), wide, 10000);
+        QVERIFY(view.screenText().contains(QLatin1String("busy")));
+    }
+
+    // An attach that brings another grid than the view fits (asked for at
+    // another size): once it is in, the page fits the view's grid and asks
+    // the pane for it.
+    void anAttachAtAnotherGridIsFittedToTheView()
+    {
+        const QSize size(900, 560);
+        TerminalViewWindow view(QStringLiteral("%1"), size);
+        QVERIFY2(view.waitForPage(), qPrintable(view.error()));
+        const QJsonObject fit = QJsonDocument::fromJson(
+            view.evaluate(TerminalPageCall::measureAttachGeometry(size.width(), size.height(), 13)).toString().toUtf8()).object();
+        const QSize fits(fit.value(QStringLiteral("cols")).toInt(), fit.value(QStringLiteral("rows")).toInt());
+        QVERIFY(fits.width() > 80 && fits.height() > 24);
+        QList<QSize> asked;
+        connect(view.host().bridge(), &TerminalPageBridge::viewportResized, this,
+                [&asked](int cols, int rows) { asked << QSize(cols, rows); });
+        view.host().setAttached(true);
+        view.delivery().ready(80, 24, QStringLiteral("takeover"), 1, {}, false);
+        view.host().refitAfterAttach();
+        QTRY_COMPARE_WITH_TIMEOUT(asked, QList<QSize>{fits}, 10000);
+        const QJsonObject screen = QJsonDocument::fromJson(
+            view.evaluate(TerminalPageCall::function(QStringLiteral("__termScreenState"))).toString().toUtf8()).object();
+        QCOMPARE(QSize(screen.value(QStringLiteral("cols")).toInt(), screen.value(QStringLiteral("rows")).toInt()), fits);
+
+        // At the view's grid already, an attach asks for nothing.
+        view.delivery().ready(fits.width(), fits.height(), QStringLiteral("takeover"), 2, {}, false);
+        view.host().refitAfterAttach();
+        TestWait::run(600);
+        QCOMPARE(asked.size(), 1);
+    }
+
     // The cursor is drawn focused (solid) while the view has the keyboard,
     // and hollow once the keyboard went elsewhere.
     void theCursorFollowsTheKeyboard()

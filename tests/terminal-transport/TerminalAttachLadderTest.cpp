@@ -164,6 +164,61 @@ private Q_SLOTS:
         QCOMPARE(m_rig->terminal->attachCount(), 1);
     }
 
+    void aLaterStepAsksForTheGridTheViewAskedFor_data()
+    {
+        QTest::addColumn<bool>("relay");
+        QTest::newRow("the local attach retried") << false;
+        QTest::newRow("the relay carrying it") << true;
+    }
+
+    // The view asked for another grid while its attach ran: a local retry
+    // after the transport dropped, and the relay falling back, ask for that
+    // grid, not the one the attach began with.
+    void aLaterStepAsksForTheGridTheViewAskedFor()
+    {
+        QFETCH(bool, relay);
+        TerminalAttachEnvironment env = environment();
+        RecordingAttachTarget target;
+        TerminalAttachLadder ladder(env, target);
+        TerminalAttachLadder::Attach attach = attachOf(QString(), std::nullopt);
+        attach.cols = 100;
+        attach.rows = 30;
+        if (relay) {
+            // No daemon at the socket: the self-heal runs while the view asks for its grid.
+            env.controlSocketPath = TempHome::current()->path(QStringLiteral("nowhere/control.sock"));
+            env.ensureDaemonRunning = [&ladder]() -> QCoro::Task<DaemonReadinessOutcome> {
+                ladder.resized(90, 28);
+                co_return DaemonReadinessOutcome::notRunning;
+            };
+            attach.paneId = QStringLiteral("%1");
+            ladder.start(attach);
+            QVERIFY(m_rig->terminal->waitForAttaches(1, 10000));
+            const auto request = m_rig->terminal->lastAttach()->request;
+            QCOMPARE(request.queryValue(QStringLiteral("cols")), QStringLiteral("90"));
+            QCOMPARE(request.queryValue(QStringLiteral("rows")), QStringLiteral("28"));
+            return;
+        }
+        attach.paneId = m_daemon.spawnShell();
+        const auto attachedAt = [&] {
+            QStringList grids;
+            const nlohmann::json requests = m_daemon.attachRequests();
+            for (const auto &recorded : requests) {
+                const nlohmann::json args = recorded.value("args", nlohmann::json::object());
+                if (args.value("paneId", std::string()) == attach.paneId.toStdString())
+                    grids << QStringLiteral("%1x%2").arg(args.value("cols", 0)).arg(args.value("rows", 0));
+            }
+            return grids;
+        };
+        ladder.start(attach);
+        QVERIFY(TestWait::until([&] { return !target.listeners.first()->matching(QStringLiteral("ready")).isEmpty(); },
+                                10000));
+        ladder.resized(90, 28);
+        QVERIFY(m_daemon.request(QStringLiteral("terminal-test-end"), {{"paneId", attach.paneId.toStdString()}}));
+        QVERIFY(TestWait::until([&] { return attachedAt().size() == 2; }, 10000));
+        QCOMPARE(attachedAt(), (QStringList{QStringLiteral("100x30"), QStringLiteral("90x28")}));
+        QVERIFY(!ladder.ownMachineRelayFallback());
+    }
+
     void nothingAttaches_data()
     {
         QTest::addColumn<QString>("relay");

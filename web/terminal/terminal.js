@@ -107,6 +107,20 @@
     post({ e: 'openUrl', url: String(url) });
   }
 
+  // The grid the terminal has once the actions queued in the feed have run
+  // (a resize waits there behind the bytes sent before it).
+  const grid = { cols: term.cols, rows: term.rows };
+  function resizeInTurn(cols, rows) {
+    grid.cols = cols;
+    grid.rows = rows;
+    enqueueAction(function () {
+      if (term.cols !== cols || term.rows !== rows) {
+        term.resize(cols, rows);
+      }
+      applyFont();
+    });
+  }
+
   // ---- The ordered feed ----------------------------------------------------
   // Items are byte chunks or actions; an action runs only once every byte
   // before it has been parsed, so a reset or a resize lands exactly between
@@ -404,9 +418,18 @@
     applyFont();
   }
 
+  // The grid an attach brings, once its queued settings apply.
+  function takeGrid(cols, rows) {
+    if (cols > 0 && rows > 0) {
+      grid.cols = cols;
+      grid.rows = rows;
+    }
+  }
+
   // An attach on its way: the grid and settings it asked for are applied
   // while the pane's first frame is still coming (the screen shown stays).
   window.__termPrepare = function (cols, rows, fontSize, fixedFontSize, historyLimit, accent, scrollSensitivity) {
+    takeGrid(cols, rows);
     enqueueAction(function () {
       applySettings(cols, rows, fontSize, fixedFontSize, historyLimit, accent, scrollSensitivity);
     });
@@ -416,6 +439,7 @@
   // undefined, true); this page has no use for them.
   window.__termInit = function (cols, rows, fontSize, _a4, mode, fixedFontSize, historyLimit, _a8, accent,
                                 _a10, scrollSensitivity, _a12) {
+    takeGrid(cols, rows);
     enqueueAction(function () {
       settings.mode = String(mode);
       if (!pristine) {
@@ -461,12 +485,9 @@
   };
 
   window.__termResize = function (cols, rows) {
-    enqueueAction(function () {
-      if (cols > 0 && rows > 0) {
-        term.resize(cols, rows);
-        applyFont();
-      }
-    });
+    if (cols > 0 && rows > 0) {
+      resizeInTurn(cols, rows);
+    }
   };
 
   window.__termHistoryChunk = function (data, generation, superseded) {
@@ -738,15 +759,14 @@
     if (!proposed || !(proposed.cols > 0) || !(proposed.rows > 0)) {
       return;
     }
-    if (proposed.cols !== term.cols || proposed.rows !== term.rows) {
+    // Compared with the grid the terminal will have, not the one it has: a
+    // resize may still wait behind bytes not yet parsed.
+    if (proposed.cols !== grid.cols || proposed.rows !== grid.rows) {
       // The grid takes its new size before the pane hears of it, as a
       // terminal window does: bytes already here are parsed at the old size,
       // and the program's redraw for the new size lands in a grid of that
       // size. A geometry frame that disagrees still has the last word.
-      enqueueAction(function () {
-        term.resize(proposed.cols, proposed.rows);
-        applyFont();
-      });
+      resizeInTurn(proposed.cols, proposed.rows);
       post({ e: 'viewportResize', cols: proposed.cols, rows: proposed.rows });
     }
   };
