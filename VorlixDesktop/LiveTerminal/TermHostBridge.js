@@ -10,7 +10,11 @@
 // The web engine may run this script a second time in a window it already
 // ran in (a window kept for the page's document): the window's handler and
 // batch runner are defined once and always use the latest run, whose page
-// stream and channel belong to the current document.
+// stream belongs to the current document. The window keeps one web channel:
+// a second channel would take the transport's answers, and calls of the
+// first, still on their way, would be answered to a channel that never made
+// them. A later run uses the window's channel, and when the engine gave the
+// window a new transport, what that one receives goes to the same channel.
 //
 // The app's queued page calls arrive in batches, over the page stream (a
 // WebSocket on the loopback address, opened with the token the app gave this
@@ -21,12 +25,14 @@
 (function () {
   'use strict';
 
+  // The window's web channel: its transport, its "termHost" object once
+  // it is up, and what waits for that.
+  let link = window.__vorlixChannelLink;
   const waiting = [];
-  let endpoint = null;
 
   function deliver(text) {
-    if (endpoint) {
-      endpoint.postMessage(text);
+    if (link && link.endpoint) {
+      link.endpoint.postMessage(text);
     } else {
       waiting.push(text);
     }
@@ -152,14 +158,32 @@
     };
   }
 
-  if (typeof qt !== 'undefined' && qt.webChannelTransport) {
-    new QWebChannel(qt.webChannelTransport, function (channel) {
-      endpoint = channel.objects.termHost || null;
-      if (endpoint) {
-        for (const text of waiting.splice(0)) {
-          endpoint.postMessage(text);
-        }
+  function sendWaiting() {
+    if (link.endpoint) {
+      for (const text of waiting.splice(0)) {
+        link.endpoint.postMessage(text);
       }
-    });
+    }
+  }
+
+  const transport = typeof qt !== 'undefined' ? qt.webChannelTransport : undefined;
+  if (transport) {
+    if (!link) {
+      link = { transport: transport, endpoint: null, up: [] };
+      Object.defineProperty(window, '__vorlixChannelLink', { value: link, writable: false, configurable: false });
+      new QWebChannel(transport, function (channel) {
+        link.endpoint = channel.objects.termHost || null;
+        for (const up of link.up.splice(0)) {
+          up();
+        }
+      });
+    } else if (link.transport !== transport) {
+      transport.onmessage = link.transport.onmessage;
+    }
+    if (link.endpoint) {
+      sendWaiting();
+    } else {
+      link.up.push(sendWaiting);
+    }
   }
 })();

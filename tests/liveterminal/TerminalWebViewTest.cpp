@@ -6,6 +6,7 @@
 #include "WebEngineTestMain.h"
 
 #include "support/AsyncWait.h"
+#include "support/PageConsole.h"
 #include "support/QmlRenderer.h"
 #include "support/TestWait.h"
 
@@ -332,9 +333,12 @@ private slots:
     // The web engine can run the document-start script again in a window it
     // already ran in, after that run's stream went with its document: the
     // later run takes over, its own stream connects and carries calls, and the
-    // page's messages reach the app through its channel.
+    // page's messages reach the app through its channel. A message still on
+    // its way as the script runs again is answered on the channel that sent
+    // it: the page reports no error.
     void theBridgeRunAgainInItsWindowTakesOver()
     {
+        const PageConsole console;
         TerminalViewWindow view(QStringLiteral("%1"), QSize(900, 560), TerminalPageHost::Transport::Stream);
         QVERIFY2(view.waitForPage(), qPrintable(view.error()));
         QTRY_VERIFY(view.host().usesStream());
@@ -342,7 +346,9 @@ private slots:
         QVERIFY(bridge.open(QIODevice::ReadOnly));
         TerminalPageStream again;
         QVERIFY(again.isListening());
+        QSignalSpy painted(view.host().bridge(), &TerminalPageBridge::firstReadableFrame);
         const QVariant ran = runInPage(view, QStringLiteral("(function () {"
+                                                            "window.webkit.messageHandlers.termHost.postMessage({e: 'firstReadableFrame'});"
                                                             "window.__marked = false;"
                                                             "window.__mark = function () { window.__marked = true; };"
                                                             "window.__vorlixPageStream = {port: %1, token: %2};")
@@ -353,9 +359,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(again.isConnected(), 10000);
         again.send({TerminalPageCall::function(QStringLiteral("__mark"))});
         QTRY_VERIFY_WITH_TIMEOUT(runInPage(view, QStringLiteral("window.__marked")).toBool(), 10000);
-        QSignalSpy painted(view.host().bridge(), &TerminalPageBridge::firstReadableFrame);
-        runInPage(view, QStringLiteral("window.webkit.messageHandlers.termHost.postMessage({e: 'firstReadableFrame'}), true"));
         QTRY_COMPARE_WITH_TIMEOUT(painted.size(), 1, 10000);
+        runInPage(view, QStringLiteral("window.webkit.messageHandlers.termHost.postMessage({e: 'firstReadableFrame'}), true"));
+        QTRY_COMPARE_WITH_TIMEOUT(painted.size(), 2, 10000);
+        // Every answer has reached the page by now.
+        runInPage(view, QStringLiteral("window.webkit.messageHandlers.termHost.postMessage({e: 'firstReadableFrame'}), true"));
+        QTRY_COMPARE_WITH_TIMEOUT(painted.size(), 3, 10000);
+        TestWait::run(300);
+        QVERIFY2(console.errors().isEmpty(), qPrintable(console.errors().join(QLatin1Char('\n'))));
     }
 
     void outsideTextReachesThePageAsData()
