@@ -4,6 +4,7 @@
 #include "ControlPlaneError.h"
 #include "FrameHead.h"
 #include "NDJSONConnection.h"
+#include "ReplyParserWork.h"
 #include "RequestFrame.h"
 #include "UnaryExchange.h"
 
@@ -11,29 +12,9 @@
 
 #include <QCoroFuture>
 #include <QDeadlineTimer>
-#include <QFuture>
 #include <QMetaObject>
 #include <QObject>
-#include <QPromise>
 #include <QTimer>
-
-namespace {
-
-// `work` on the reply parsers, its result travelling back as a pointer.
-template <typename T, typename Work>
-QFuture<std::shared_ptr<T>> onReplyParsers(Work work)
-{
-    auto promise = std::make_shared<QPromise<std::shared_ptr<T>>>();
-    QFuture<std::shared_ptr<T>> future = promise->future();
-    promise->start();
-    UnaryExchange::replyParsers().start([promise, work = std::move(work)]() mutable {
-        promise->addResult(std::make_shared<T>(work()));
-        promise->finish();
-    });
-    return future;
-}
-
-} // namespace
 
 std::shared_ptr<StreamExchange> StreamExchange::start(const QString &socketPath, const std::optional<QString> &token,
                                                       const QString &zav, const JSONValue::Object &args, Sink sink)

@@ -7,6 +7,7 @@
 #include "NDJSONConnection.h"
 #include "OperationCancelled.h"
 #include "OutcomeAwaiter.h"
+#include "ReplyParserWork.h"
 #include "RequestFrame.h"
 #include "ResumeOnce.h"
 #include "UnaryResponse.h"
@@ -19,7 +20,6 @@
 #include <QFuture>
 #include <QList>
 #include <QPointer>
-#include <QPromise>
 #include <QThreadPool>
 
 #include <atomic>
@@ -95,34 +95,21 @@ QFuture<std::shared_ptr<ReadAway>> readAway(int socket, QByteArray pending, QStr
                                             std::shared_ptr<std::atomic_bool> abandoned, QDeadlineTimer until,
                                             UnaryExchange::Decoder decode)
 {
-    auto promise = std::make_shared<QPromise<std::shared_ptr<ReadAway>>>();
-    QFuture<std::shared_ptr<ReadAway>> future = promise->future();
-    promise->start();
-    UnaryExchange::replyParsers().start([promise, socket, pending = std::move(pending),
-                                         requestId = std::move(requestId), maxLineBytes, abandoned, until,
-                                         decode = std::move(decode)] {
-        promise->addResult(std::make_shared<ReadAway>(
-            readRest(socket, pending, requestId, maxLineBytes, *abandoned, until, decode)));
-        promise->finish();
+    return onReplyParsers<ReadAway>([socket, pending = std::move(pending), requestId = std::move(requestId), maxLineBytes,
+                                     abandoned, until, decode = std::move(decode)]() mutable {
+        return readRest(socket, std::move(pending), requestId, maxLineBytes, *abandoned, until, decode);
     });
-    return future;
 }
 
-// The line parsed on the reply parsers; the result travels as a pointer, so
-// the parsed document is never copied on its way back.
+// The line parsed on the reply parsers.
 QFuture<ParsedReply> parsedAway(QByteArray line, QString requestId, UnaryExchange::Decoder decode)
 {
-    auto promise = std::make_shared<QPromise<ParsedReply>>();
-    QFuture<ParsedReply> future = promise->future();
-    promise->start();
-    UnaryExchange::replyParsers().start(
-        [promise, line = std::move(line), requestId = std::move(requestId), decode = std::move(decode)] {
-            auto parsed = std::make_shared<std::optional<UnaryResponse>>(UnaryResponse::parse(line, requestId));
-            decodeAway(*parsed, decode);
-            promise->addResult(std::move(parsed));
-            promise->finish();
+    return onReplyParsers<std::optional<UnaryResponse>>(
+        [line = std::move(line), requestId = std::move(requestId), decode = std::move(decode)] {
+            std::optional<UnaryResponse> parsed = UnaryResponse::parse(line, requestId);
+            decodeAway(parsed, decode);
+            return parsed;
         });
-    return future;
 }
 
 // One request in flight: completed once, through its guard — by its reply,
