@@ -1,7 +1,9 @@
 #include "MachinePace.h"
 #include "support/TestMain.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <algorithm>
@@ -26,6 +28,8 @@ private slots:
         QFile::remove(path);
         const qint64 slowest = std::max(MachinePace::timedStart(), MachinePace::timedStart());
         const double pace = MachinePace::paceOf(slowest);
+        // A fresh clone has no output folder yet.
+        QVERIFY2(QDir().mkpath(QFileInfo(path).absolutePath()), qPrintable(path));
         QFile file(path);
         QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
         file.write(QByteArray::number(pace, 'f', 2) + '\n');

@@ -152,12 +152,15 @@ private slots:
         connect(model->canvas(), &CanvasCommandBus::actionPerformed, this,
                 [&](CanvasCommandBus::Action action) { switches += action == CanvasCommandBus::Action::PaneSwitched; });
 
+        const std::optional<QString> label = model->selectedPaneLabel();
+        QVERIFY(label && !label->isEmpty());
         setRoster(42, {QStringLiteral("%1"), QStringLiteral("%3")});
         QTRY_COMPARE_WITH_TIMEOUT(model->state(), ViewerState::paneEnded(), 5000);
         QCOMPARE(model->selectedPaneId(), std::optional(QStringLiteral("%2")));
         QVERIFY(!model->canSend());
-        QCOMPARE(model->selectedPaneLabel(), std::nullopt);
-        QCOMPARE(model->selectedPaneAgentKind(), PaneAgentKind::Unknown);
+        // The ended pane is still named as it was listed, and what it ran.
+        QCOMPARE(model->selectedPaneLabel(), label);
+        QCOMPARE(model->selectedPaneAgentKind(), PaneAgentKind::Codex);
         QVERIFY(model->sentHistory(QStringLiteral("%2")).isEmpty());
         QCOMPARE(model->sentHistory(QStringLiteral("%3")), QStringList{QStringLiteral("there")});
 
