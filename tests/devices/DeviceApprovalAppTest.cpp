@@ -14,6 +14,7 @@
 #include "support/MadeItems.h"
 #include "support/PrivateBus.h"
 #include "support/QmlRenderer.h"
+#include "support/RealTimePointer.h"
 #include "support/RecordingNotificationServer.h"
 #include "support/TestTime.h"
 #include "support/TestWait.h"
@@ -310,6 +311,42 @@ private Q_SLOTS:
         QCOMPARE(m_app->context().router.selectedSurface(), QStringLiteral("devices"));
     }
 
+    // The relay lists P1, P2 and P3 (newest first on the page), all named
+    // "Phone" or each its own, and when `unknownStatus` a newer P0 of a prior
+    // status this app does not know; the page shows them.
+    bool showThreeWaiting(bool sameName = false, bool unknownStatus = false)
+    {
+        store().approvals()->stop();
+        for (const auto &waiting : m_devices->pending())
+            m_devices->removePending(QString::fromStdString(waiting.value("requestId", std::string())));
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (int i = 1; i <= 3; ++i)
+            m_devices->addPending(RelayDevicePeer::pendingRequest(
+                QStringLiteral("P%1").arg(i), sameName ? QStringLiteral("Phone") : QStringLiteral("Phone P%1").arg(i), now - i * 60000));
+        if (unknownStatus)
+            m_devices->addPending(RelayDevicePeer::pendingRequest(QStringLiteral("P0"), QStringLiteral("Phone P0"), now,
+                                                                  {{"priorStatus", "escalated"}}));
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
+        if (store().approvals()->pendingState() != LoadState::loaded())
+            return false;
+        m_app->showSurface(QStringLiteral("devices"));
+        return TestWait::until([this] { return shows(item(QStringLiteral("pending-request-P3"))); });
+    }
+    // A double click's presses come within the platform's interval; under a
+    // sanitizer the app takes that many times longer between them, so the
+    // interval grows with it.
+    static int doubleClickInterval()
+    {
+        static const int platformInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(platformInterval * TestTime::scale());
+        return QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    }
+    // Whether `control`'s middle is at `point` in the window.
+    static bool standsAt(QQuickItem *control, const QPoint &point)
+    {
+        return control && control->mapRectToScene(QRectF(0, 0, control->width(), control->height())).contains(point);
+    }
+
     // Approve and Deny act on the request whose card the user pressed, once:
     // the second press of a double click lands on the card that slid into
     // its place and does nothing, also when the app's GUI thread was held
@@ -335,30 +372,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, scenario);
         QFETCH(QString, action);
-        store().approvals()->stop();
-        for (const auto &waiting : m_devices->pending())
-            m_devices->removePending(QString::fromStdString(waiting.value("requestId", std::string())));
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        // Newest first on the page: P1, P2, P3.
         const bool sameName = scenario == QLatin1String("same name");
-        for (int i = 1; i <= 3; ++i)
-            m_devices->addPending(RelayDevicePeer::pendingRequest(
-                QStringLiteral("P%1").arg(i), sameName ? QStringLiteral("Phone") : QStringLiteral("Phone P%1").arg(i), now - i * 60000));
-        if (scenario == QLatin1String("unknown status"))
-            m_devices->addPending(RelayDevicePeer::pendingRequest(QStringLiteral("P0"), QStringLiteral("Phone P0"), now,
-                                                                  {{"priorStatus", "escalated"}}));
-        AsyncWait::wait(store().approvals()->refreshPendingAsync());
-        QCOMPARE(store().approvals()->pendingState(), LoadState::loaded());
-        m_app->showSurface(QStringLiteral("devices"));
-        QTRY_VERIFY(shows(item(QStringLiteral("pending-request-P3"))));
+        QVERIFY(showThreeWaiting(sameName, scenario == QLatin1String("unknown status")));
         QVERIFY(!item(QStringLiteral("pending-request-P0")));
         const qsizetype decidedBefore = m_devices->decisions().size();
         const QString button = action + QStringLiteral("-request-");
-        // A double click's presses come within the platform's interval; under a sanitizer the app
-        // takes that many times longer between them, so the interval grows with it.
-        static const int platformInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-        QGuiApplication::styleHints()->setMouseDoubleClickInterval(platformInterval * TestTime::scale());
-        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        const int interval = doubleClickInterval();
         // The cards hold still before the user aims.
         TestWait::run(interval + 100);
 
@@ -385,32 +404,30 @@ private Q_SLOTS:
                 store().approvals()->refreshPending();
                 m_devices->clearFailure(RelayDevicePeer::Endpoint::Pending);
             }
-            QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, point);
-            // The window system's time of that press, in the events' own clock.
-            const int pressedAt = QTest::lastMouseTimestamp - QTest::mouseDoubleClickInterval;
+            // The user moves onto P1's Approve and presses.
+            RealTimePointer::moveOnto(m_app->window(), point);
+            const int pressedAt = RealTimePointer::now();
+            RealTimePointer::click(m_app->window(), point, pressedAt);
             QElapsedTimer sincePress;
             sincePress.start();
             if (scenario.endsWith(QLatin1String("double click"))) {
                 // The approval lands and P2 slides into P1's place under the
                 // pointer; the double click's second press follows.
-                QTRY_VERIFY_WITH_TIMEOUT(
-                    [&] {
-                        QQuickItem *next = child(item(QStringLiteral("pending-request-P2")), button + QStringLiteral("P2"));
-                        return !item(QStringLiteral("pending-request-P1")) && next
-                            && next->mapRectToScene(QRectF(0, 0, next->width(), next->height())).contains(point);
-                    }(),
-                    5000);
+                QTRY_VERIFY_WITH_TIMEOUT(!item(QStringLiteral("pending-request-P1"))
+                                             && standsAt(child(item(QStringLiteral("pending-request-P2")), button + QStringLiteral("P2")), point),
+                                         5000);
+                int againAt = RealTimePointer::now();
                 if (scenario == QLatin1String("held double click")) {
                     // The user pressed again 150 ms after the first press; the
                     // GUI thread, busy for 0.7 s, hands that press over late.
-                    QTest::lastMouseTimestamp = pressedAt + 150 - 1;
+                    againAt = pressedAt + 150;
                     std::this_thread::sleep_for(std::chrono::milliseconds(700));
                 } else if (scenario == QLatin1String("slow double click")) {
                     // The second press 0.6 s after the first, by the clock and by its time.
                     QVERIFY(TestWait::until([&] { return sincePress.elapsed() >= 600; }, 2000));
-                    QTest::lastMouseTimestamp = pressedAt + 600 - 1;
+                    againAt = pressedAt + 600;
                 }
-                QTest::mouseClick(m_app->window(), Qt::LeftButton, {}, point);
+                RealTimePointer::click(m_app->window(), point, againAt);
             }
             QTRY_COMPARE(m_devices->decisions().size(), decidedBefore + 1);
             QCOMPARE(m_devices->decisions().constLast(), (RelayDevicePeer::Decision{action, QStringLiteral("P1")}));

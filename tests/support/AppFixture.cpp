@@ -7,6 +7,7 @@
 #include "support/TempHome.h"
 
 #include "support/QmlRenderer.h"
+#include "support/RealTimePointer.h"
 #include "support/TestWait.h"
 
 #include <DesktopIsolationCore/DesktopIsolation.h>
@@ -14,7 +15,6 @@
 #include <Panes/PaneListStore.h>
 #include <TerminalViewerCore/PaneSidebarRules.h>
 #include <UiKit/ControlAccessible.h>
-#include <UiKit/HeldPlace.h>
 #include <UiKit/ThemeManager.h>
 
 #include <QDir>
@@ -228,11 +228,16 @@ void AppFixture::click(QQuickItem *target)
     }
     if (!guard)
         return;
-    // A control guarded against presses where another one just acted takes
-    // a deliberate press: the user's pause before it shows in the events'
-    // own times, as on a real desktop.
-    const int pause = heldInPlace(target) ? int(HeldPlace::hold) + 100 : -1;
-    QTest::mouseClick(window(), Qt::LeftButton, {}, last.center().toPoint(), pause);
+    const QPoint centre = last.center().toPoint();
+    if (!heldInPlace(target)) {
+        QTest::mouseClick(window(), Qt::LeftButton, {}, centre);
+        return;
+    }
+    // A control guarded against presses on rows that came under a still
+    // pointer, or where another one just acted, takes the press of a user
+    // who moved onto it, stamped as a window system stamps it.
+    RealTimePointer::moveOnto(window(), centre);
+    RealTimePointer::click(window(), centre);
 }
 
 void AppFixture::type(const QString &text)

@@ -89,7 +89,8 @@ public:
     // The item named `name` in the window, or null.
     QQuickItem *item(const QString &name) const;
     // Clicks the middle of `target` once it holds still (a control guarded by
-    // a HeldPlace after the pause of a deliberate press, in the events' times).
+    // a HeldPlace after moving the pointer onto it, the events stamped as a
+    // window system stamps them).
     void click(QQuickItem *target);
     // Types `text` into the window, key by key.
     void type(const QString &text);

@@ -99,8 +99,9 @@ TestCase {
         tryVerify(() => list.contentHeight === 360)
         if (data.scrolled)
             list.contentY = list.contentHeight - list.height
-        // The rows hold still a while before the user aims.
-        wait(1000)
+        // The rows hold still a while before the user moves onto one (its
+        // time, as a window system's, a second after the move before).
+        mouseMove(testCase, 150, data.y, 1000)
         compare(rowAt(list, data.y).objectName, "row-" + data.first)
 
         mouseClick(testCase, 150, data.y)
@@ -121,7 +122,7 @@ TestCase {
     function test_aPressAfterThePointerMovedIsTaken() {
         const list = createTemporaryObject(listComponent, testCase)
         tryVerify(() => list.contentHeight === 360)
-        wait(1000)
+        mouseMove(testCase, 150, 30, 1000)
         mouseClick(testCase, 150, 30)
         tryVerify(() => rowAt(list, 30) !== null && rowAt(list, 30).objectName === "row-r1", 300)
         mouseMove(testCase, 150, 130)
