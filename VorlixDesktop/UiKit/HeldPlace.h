@@ -2,6 +2,8 @@
 
 #include "PointerPressLog.h"
 
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -9,18 +11,22 @@
 
 #include <optional>
 
-// Whether a press on a control in a list was meant for it. A press that acts
-// (approves, removes, moves a row) changes the list under the pointer: the
-// next row slides up, or the page's scroller pulls its content back when the
-// last row goes, and the second press of a double click, even a slow one,
-// lands on whatever slid there. So after a control here acted on a press, no
-// other control here takes a press at that place until the pointer has
-// moved off it or about a second has passed, judged by the presses' own
-// timestamps: a late GUI thread that hands both presses over at once still
-// sees them come a moment apart. The control reports its presses
-// (`pressStarted()` from its pressed signal) and asks `takePress()` when it
-// is clicked; a click without a mouse button's press (the keyboard, or an
-// assistive technology's press action) is always taken.
+// Whether a press on a control in a list was meant for it. A list moves its
+// rows under a pointer that stands still: a refresh brings a new row in above
+// or takes one away, or the page's scroller pulls its content back when the
+// last row goes. A press the user made before a row came to the place, or
+// within the platform's double-click interval after it, while the pointer
+// stood there, was aimed at what stood there before, and is not taken: the
+// row itself or anything it sits in moving counts, and so does the row
+// appearing. And after a control here acted on a press, no other control
+// here takes a press at that place until the pointer has moved off it or
+// about a second has passed, so the second press of a double click, even a
+// slow one, does not act on the row that slid up. Both are judged by the
+// presses' own timestamps: a late GUI thread that hands presses over long
+// after they were made still sees when they were made. The control reports
+// its presses (`pressStarted()` from its pressed signal) and asks
+// `takePress()` when it is clicked; a click without a mouse button's press
+// (the keyboard, or an assistive technology's press action) is always taken.
 //     HeldPlace { id: place; item: row }
 //     onPressed: place.pressStarted()
 //     onClicked: if (place.takePress()) row.removeRequested()
@@ -46,7 +52,17 @@ Q_SIGNALS:
     void itemChanged();
 
 private:
+    // Watches the item and every item it sits in for a move, and for a new
+    // place in the tree (which is watched afresh).
+    void watch();
+    void moved();
+
     QPointer<QQuickItem> m_item;
-    // The pointer press under way, when the press came from a mouse button.
+    QList<QMetaObject::Connection> m_watching;
+    // When the item last appeared or moved on screen, in the log's clock.
+    qint64 m_movedAt = PointerPressLog::now();
+    // The pointer press under way, when the press came from a mouse button,
+    // and when the item had last moved as it was handed over.
     std::optional<PointerPressLog::Press> m_press;
+    qint64 m_movedBeforePress = 0;
 };

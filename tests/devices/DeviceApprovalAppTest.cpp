@@ -4,9 +4,10 @@
 // the notification opens the page while the session is locked and asks for a
 // confirmation while it is not; a failed revocation shows on its row; a
 // refused list is explained; a press acts on the request it was meant for,
-// once; a request decided here that the relay still lists says so; a pairing
-// state that replaces its button takes the keyboard; the page with waiting
-// and approved devices and a pairing code, light and dark.
+// once, and not on one that slid under the pointer as the list changed; a
+// request decided here that the relay still lists says so; a pairing state
+// that replaces its button takes the keyboard; the page with waiting and
+// approved devices and a pairing code, light and dark.
 
 #include "support/AppFixture.h"
 #include "support/AppTestMain.h"
@@ -444,6 +445,50 @@ private Q_SLOTS:
             QTRY_COMPARE(m_devices->decisions().size(), decidedBefore + 2);
             QCOMPARE(m_devices->decisions().constLast(), (RelayDevicePeer::Decision{action, QStringLiteral("P2")}));
         }
+        store().approvals()->start();
+    }
+
+    // The relay's list changes while the pointer stands on P2's Approve,
+    // ready to press: a request comes in above, or one above was decided
+    // elsewhere, and another card slides under the pointer. The press the
+    // user makes a moment later was meant for P2 and acts on no card; a
+    // deliberate press after that approves the card now under the pointer.
+    void aCardThatSlidUnderTheStillPointerTakesNoPress_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("slidIn");
+        QTest::newRow("a new request lands above") << QStringLiteral("arrives") << QStringLiteral("P1");
+        QTest::newRow("a request above was decided elsewhere") << QStringLiteral("leaves") << QStringLiteral("P3");
+    }
+    void aCardThatSlidUnderTheStillPointerTakesNoPress()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, slidIn);
+        QVERIFY(showThreeWaiting());
+        const int interval = doubleClickInterval();
+        TestWait::run(interval + 100);
+        QQuickItem *aimed = child(item(QStringLiteral("pending-request-P2")), QStringLiteral("approve-request-P2"));
+        QVERIFY(aimed);
+        const QPoint point = aimed->mapToScene(QPointF(aimed->width() / 2, aimed->height() / 2)).toPoint();
+        RealTimePointer::moveOnto(m_app->window(), point);
+        const qsizetype decidedBefore = m_devices->decisions().size();
+
+        if (change == QLatin1String("arrives"))
+            m_devices->addPending(RelayDevicePeer::pendingRequest(QStringLiteral("P0"), QStringLiteral("Phone P0"),
+                                                                  QDateTime::currentMSecsSinceEpoch()));
+        else
+            m_devices->removePending(QStringLiteral("P1"));
+        store().approvals()->refreshPending();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            standsAt(child(item(QStringLiteral("pending-request-") + slidIn), QStringLiteral("approve-request-") + slidIn), point),
+            TestTime::ms(5000));
+        RealTimePointer::click(m_app->window(), point);
+        TestWait::run(interval + 300);
+        QCOMPARE(m_devices->decisions().size(), decidedBefore);
+
+        RealTimePointer::click(m_app->window(), point);
+        QTRY_COMPARE(m_devices->decisions().size(), decidedBefore + 1);
+        QCOMPARE(m_devices->decisions().constLast(), (RelayDevicePeer::Decision{QStringLiteral("approve"), slidIn}));
         store().approvals()->start();
     }
 
