@@ -335,11 +335,10 @@ CommandOutcome resizeWindow(DaemonContext &context, const json &args)
     if (mode == QLatin1String("manual")) {
         if (!cols || *cols < 1 || *cols > 10000)
             return CommandOutcome::success({{"ok", false}, {"error", "cols must be between 1 and 10000"}});
-        r = tmux.run({QStringLiteral("resize-window"), QStringLiteral("-t"), *paneId, QStringLiteral("-x"),
-                      QString::number(*cols)});
+        r = context.windowSizes().holdWidth(tmux, *paneId, {QStringLiteral("resize-window"), QStringLiteral("-t"), *paneId,
+                                                            QStringLiteral("-x"), QString::number(*cols)});
     } else if (mode == QLatin1String("auto")) {
-        r = tmux.run({QStringLiteral("set-option"), QStringLiteral("-w"), QStringLiteral("-u"), QStringLiteral("-t"),
-                      *paneId, QStringLiteral("window-size")});
+        r = context.windowSizes().handBack(tmux, *paneId);
     } else {
         return CommandOutcome::failure(QStringLiteral("invalid arguments: mode must be \"manual\" or \"auto\""));
     }

@@ -5,8 +5,11 @@
 #include <QDateTime>
 #include <QUuid>
 
-DaemonContext::DaemonContext(QString tmuxBinary, QString tmuxSocket, QString choiceFile, QString controlToken)
-    : m_source(std::move(tmuxBinary), std::move(tmuxSocket), std::move(choiceFile), SystemProcessRunner::shared()),
+DaemonContext::DaemonContext(QString tmuxBinary, QString tmuxSocket, QString choiceFile, QString windowSizeFile,
+                             QString controlToken)
+    : m_source(tmuxBinary, tmuxSocket, std::move(choiceFile), SystemProcessRunner::shared()),
+      m_windowSizes(std::make_shared<WindowSizeKeeper>(std::move(tmuxBinary), std::move(tmuxSocket),
+                                                       std::move(windowSizeFile), SystemProcessRunner::shared())),
       m_crew(m_source),
       m_sessionId(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
       m_token(std::move(controlToken)),
@@ -30,6 +33,8 @@ TmuxSource::Choice DaemonContext::chooseTmuxSource(const QString &value)
     const QString before = m_source.current();
     TmuxSource::Choice choice = m_source.choose(value);
     if (choice.ok && choice.current != before) {
+        if (const std::optional<QString> socket = TmuxSource::socketOf(before))
+            m_windowSizes->serverLeft(*socket);
         m_activity.retain({});
         QMutexLocker lock(&m_mutex);
         m_registered.clear();

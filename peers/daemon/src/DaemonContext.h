@@ -6,6 +6,7 @@
 #include "SendDeduplicator.h"
 #include "TmuxClient.h"
 #include "TmuxSource.h"
+#include "WindowSizeKeeper.h"
 
 #include <QHash>
 #include <QMutex>
@@ -17,15 +18,18 @@
 // use it from worker threads.
 class DaemonContext {
 public:
-    // `choiceFile` keeps which tmux server is mirrored (`tmuxSocket` is the daemon's own).
-    DaemonContext(QString tmuxBinary, QString tmuxSocket, QString choiceFile, QString controlToken);
+    // `choiceFile` keeps which tmux server is mirrored (`tmuxSocket` is the daemon's own),
+    // `windowSizeFile` the size options of the user's windows to give back.
+    DaemonContext(QString tmuxBinary, QString tmuxSocket, QString choiceFile, QString windowSizeFile,
+                  QString controlToken);
 
     // The tmux server mirrored now; a request takes it once and uses it throughout.
     TmuxClient tmux() { return m_source.client(); }
     TmuxSource &tmuxSource() { return m_source; }
     // Switches the mirrored server; what this daemon remembers of the panes
-    // of the one before goes.
+    // of the one before goes, and the windows it held there are given back.
     TmuxSource::Choice chooseTmuxSource(const QString &value);
+    WindowSizeKeeper &windowSizes() { return *m_windowSizes; }
     SendDeduplicator &sends() { return m_sends; }
     PaneActivity &activity() { return m_activity; }
     CrewWorkshop &crew() { return m_crew; }
@@ -41,6 +45,8 @@ public:
 
 private:
     TmuxSource m_source;
+    // Shared with the attaches' uses, which may end after the context.
+    std::shared_ptr<WindowSizeKeeper> m_windowSizes;
     SendDeduplicator m_sends;
     PaneActivity m_activity;
     CrewWorkshop m_crew;

@@ -18,6 +18,7 @@ QString daemonFolder() { return home() + QStringLiteral("/daemon"); }
 QString controlSocket() { return daemonFolder() + QStringLiteral("/control.sock"); }
 QString tmuxSocket() { return daemonFolder() + QStringLiteral("/tmux.sock"); }
 QString tmuxSourceFile() { return daemonFolder() + QStringLiteral("/tmux-source.json"); }
+QString windowSizeFile() { return daemonFolder() + QStringLiteral("/window-size.json"); }
 QString pidFile() { return daemonFolder() + QStringLiteral("/daemon.pid"); }
 QString supervisorPidFile() { return daemonFolder() + QStringLiteral("/supervisor.pid"); }
 QString imagesFolder() { return daemonFolder() + QStringLiteral("/images"); }

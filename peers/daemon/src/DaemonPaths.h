@@ -13,6 +13,7 @@ QString daemonFolder();      // <home>/daemon (0700)
 QString controlSocket();     // <home>/daemon/control.sock (0600)
 QString tmuxSocket();        // <home>/daemon/tmux.sock: the private tmux server
 QString tmuxSourceFile();    // <home>/daemon/tmux-source.json: which tmux server is mirrored (0600)
+QString windowSizeFile();    // <home>/daemon/window-size.json: the user's windows to give their size option back (0600)
 QString pidFile();           // <home>/daemon/daemon.pid, locked while the daemon runs
 QString supervisorPidFile(); // <home>/daemon/supervisor.pid (fallback supervisor)
 QString imagesFolder();      // <home>/daemon/images (0700): images delivered to panes

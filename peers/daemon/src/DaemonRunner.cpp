@@ -62,8 +62,10 @@ int run()
     // Work on the thread pool reads the context: it outlives that work, and
     // is left allocated should the work not end in time.
     auto owned = std::make_unique<DaemonContext>(tmux, DaemonPaths::tmuxSocket(), DaemonPaths::tmuxSourceFile(),
-                                                 qEnvironmentVariable("CONTROL_TOKEN"));
+                                                 DaemonPaths::windowSizeFile(), qEnvironmentVariable("CONTROL_TOKEN"));
     DaemonContext &context = *owned;
+    // What a daemon that was killed left sized on the user's servers gets its option back.
+    context.windowSizes().restoreLeftovers();
     ControlServer server(context);
     if (!server.listen(DaemonPaths::controlSocket(), &error)) {
         DaemonLog::line(error);
@@ -99,6 +101,7 @@ int run()
         DaemonLog::line(QStringLiteral("work on the pool did not end within %1 ms").arg(kPoolDrainMs));
         owned.release();
     }
+    context.windowSizes().releaseAll();
     context.recorder().finish();
     lock.release();
     DaemonLog::line(QStringLiteral("stopped"));

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QProcessEnvironment>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -53,6 +54,7 @@ QByteArray capturedLines(QByteArray output, int *count)
 struct Opened {
     QString error;
     QString sessionId;
+    bool maySize = true;
 };
 
 struct Captured {
@@ -75,8 +77,9 @@ struct OlderPage {
 TerminalAttach::TerminalAttach(DaemonContext &context, QString attachId, Options options,
                                std::function<void(const QByteArray &)> emitFrame,
                                std::function<void(const std::optional<QString> &)> finish, QObject *parent)
-    : QObject(parent), m_tmux(context.tmux()), m_attachId(std::move(attachId)), m_options(std::move(options)),
-      m_emit(std::move(emitFrame)), m_finish(std::move(finish))
+    : QObject(parent), m_tmux(context.tmux()), m_windowUse(context.windowSizes().newUse()),
+      m_attachId(std::move(attachId)), m_options(std::move(options)), m_emit(std::move(emitFrame)),
+      m_finish(std::move(finish))
 {
 }
 
@@ -95,9 +98,10 @@ void TerminalAttach::start()
     const Options options = m_options;
     AsyncWork::run(
         this,
-        [tmux, options]() {
+        [tmux, options, use = m_windowUse]() {
             Opened opened;
-            if (options.cols && options.rows && *options.cols > 0 && *options.rows > 0) {
+            opened.maySize = use->begin(tmux, options.paneId);
+            if (opened.maySize && options.cols && options.rows && *options.cols > 0 && *options.rows > 0) {
                 tmux.run({QStringLiteral("resize-window"), QStringLiteral("-t"), options.paneId, QStringLiteral("-x"),
                           QString::number(std::min(*options.cols, 10000)), QStringLiteral("-y"),
                           QString::number(std::min(*options.rows, 10000))});
@@ -115,6 +119,7 @@ void TerminalAttach::start()
                 return;
             }
             m_sessionTarget = opened.sessionId;
+            m_maySize = opened.maySize;
             m_control = new QProcess(this);
             m_control->setProgram(m_tmux.binary());
             m_control->setArguments(m_tmux.socketArgs()
@@ -364,6 +369,8 @@ void TerminalAttach::writeCommand(const QString &command)
 
 void TerminalAttach::resize(int cols, int rows)
 {
+    if (!m_maySize)
+        return;
     cols = std::min(cols, 10000);
     rows = std::min(rows, 10000);
     writeCommand(QStringLiteral("resize-window -t %1 -x %2 -y %3").arg(m_options.paneId, QString::number(cols), QString::number(rows)));
@@ -472,17 +479,26 @@ void TerminalAttach::sendFrame(const QByteArray &frame)
 void TerminalAttach::stop()
 {
     m_state = State::Ended;
-    if (!m_control)
+    const auto release = [use = std::exchange(m_windowUse, nullptr)]() {
+        if (use)
+            QThreadPool::globalInstance()->start([use]() { use->end(); });
+    };
+    if (!m_control) {
+        release();
         return;
+    }
     QProcess *control = m_control;
     m_control = nullptr;
     control->disconnect(this);
     control->setParent(nullptr);
     if (control->state() == QProcess::NotRunning) {
         control->deleteLater();
+        release();
         return;
     }
     // Closing its input ends the control client; it is killed if it lingers.
+    // The window is given back after it, so no size it was sent comes later.
+    QObject::connect(control, &QProcess::finished, control, release);
     QObject::connect(control, &QProcess::finished, control, &QObject::deleteLater);
     control->closeWriteChannel();
     QTimer::singleShot(2000, control, [control]() { control->kill(); });

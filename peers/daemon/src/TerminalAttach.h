@@ -7,8 +7,10 @@
 #include <QString>
 
 #include "TmuxClient.h"
+#include "WindowSizeKeeper.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DaemonContext;
@@ -71,6 +73,9 @@ private:
     void end(const std::optional<QString> &error, bool paneClosed = false);
 
     const TmuxClient m_tmux;
+    // Given back once the control client has run what it was sent.
+    std::shared_ptr<WindowSizeKeeper::Use> m_windowUse;
+    bool m_maySize = true;
     QString m_attachId;
     Options m_options;
     std::function<void(const QByteArray &)> m_emit;

@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <csignal>
 #include <memory>
 
 #include <sys/stat.h>
@@ -175,6 +176,9 @@ private Q_SLOTS:
 
     void init()
     {
+        // A test that failed while its daemon was stopped leaves it so.
+        if (!m_daemon->isRunning())
+            QVERIFY2(m_daemon->start(), qPrintable(m_daemon->log()));
         userServersRun();
         QCOMPARE(choose(QStringLiteral("vorlix")).value("ok", false), true);
     }
@@ -382,6 +386,92 @@ private Q_SLOTS:
         std::string current;
         candidates(&current);
         QCOMPARE(current, std::string("vorlix"));
+    }
+
+    // The user's window's own "window-size" option, empty when it has none.
+    QString windowSizeOption() const
+    {
+        return userTmuxText(QStringLiteral("default"), {QStringLiteral("show-options"), QStringLiteral("-w"), QStringLiteral("-v"),
+                                                        QStringLiteral("-t"), m_work, QStringLiteral("window-size")});
+    }
+
+    // Sizing a window of the user's server (an attach's size, a width the
+    // app holds) leaves its "window-size" option at "manual"; when the
+    // daemon's use of the window ends, however it ends, the window has its
+    // own value again: none, the one it had, or the one the user set since.
+    void theUsersWindowGetsItsSizeOptionBack_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("userSetsIt");
+        QTest::addColumn<QString>("end");
+        const QStringList ends{QStringLiteral("attach closed"), QStringLiteral("width handed back"),
+                               QStringLiteral("source switched"), QStringLiteral("daemon stopped"),
+                               QStringLiteral("daemon killed")};
+        for (const QString &end : ends) {
+            QTest::addRow("no value of its own, %s", qPrintable(end)) << QString() << false << end;
+            QTest::addRow("largest, %s", qPrintable(end)) << QStringLiteral("largest") << false << end;
+            QTest::addRow("set by the user meanwhile, %s", qPrintable(end)) << QString() << true << end;
+        }
+    }
+    void theUsersWindowGetsItsSizeOptionBack()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, userSetsIt);
+        QFETCH(QString, end);
+        const QString keptFile = vorlixHome() + QStringLiteral("/daemon/window-size.json");
+        QStringList setBefore{QStringLiteral("set-option"), QStringLiteral("-w"), QStringLiteral("-t"), m_work,
+                              QStringLiteral("window-size")};
+        if (before.isEmpty())
+            setBefore.insert(2, QStringLiteral("-u"));
+        else
+            setBefore << before;
+        QVERIFY(userTmux(QStringLiteral("default"), setBefore).succeeded());
+        QCOMPARE(windowSizeOption(), before);
+        QCOMPARE(str(choose(QStringLiteral("default")), "current"), std::string("default"));
+
+        const std::string pane = m_work.toStdString();
+        auto attach = std::make_unique<RawControlClient>();
+        if (end != QLatin1String("width handed back")) {
+            QVERIFY(attach->connect(DaemonFixture::socketPath()));
+            attach->send({{"id", "S"}, {"zav", "terminal-attach"},
+                          {"args", {{"paneId", pane}, {"mode", "takeover"}, {"cols", 97}, {"rows", 31}}}});
+            const auto ready = attach->waitFor(QStringLiteral("S"));
+            QVERIFY(ready && ready->value("ok", false));
+        }
+        if (end != QLatin1String("attach closed")) {
+            const json held = request(QStringLiteral("resize-window"), {{"paneId", pane}, {"mode", "manual"}, {"cols", 91}});
+            QCOMPARE(held["data"].value("ok", false), true);
+        }
+        QCOMPARE(windowSizeOption(), QStringLiteral("manual"));
+        QCOMPARE(fileMode(keptFile), 0600);
+        QString expected = before;
+        if (userSetsIt) {
+            QVERIFY(userTmux(QStringLiteral("default"), {QStringLiteral("set-option"), QStringLiteral("-w"), QStringLiteral("-t"),
+                                                         m_work, QStringLiteral("window-size"), QStringLiteral("smallest")})
+                        .succeeded());
+            expected = QStringLiteral("smallest");
+        }
+
+        if (end == QLatin1String("attach closed")) {
+            attach.reset();
+        } else if (end == QLatin1String("width handed back")) {
+            QCOMPARE(request(QStringLiteral("resize-window"), {{"paneId", pane}, {"mode", "auto"}})["data"].value("ok", false),
+                     true);
+        } else if (end == QLatin1String("source switched")) {
+            QCOMPARE(str(choose(QStringLiteral("vorlix")), "current"), std::string("vorlix"));
+        } else if (end == QLatin1String("daemon stopped")) {
+            QVERIFY2(m_daemon->stop(), qPrintable(m_daemon->log()));
+            QCOMPARE(windowSizeOption(), expected);
+            QVERIFY2(m_daemon->start(), qPrintable(m_daemon->log()));
+        } else {
+            QCOMPARE(::kill(pid_t(m_daemon->pid()), SIGKILL), 0);
+            m_daemon->stop();
+            QCOMPARE(windowSizeOption(), userSetsIt ? expected : QStringLiteral("manual"));
+            QVERIFY2(m_daemon->start(), qPrintable(m_daemon->log()));
+            QCOMPARE(windowSizeOption(), expected);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(windowSizeOption(), expected, TestTime::ms(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(keptFile), TestTime::ms(5000));
     }
 
     // A team made on the daemon's own server, disbanded while the user's
