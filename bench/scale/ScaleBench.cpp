@@ -3,6 +3,8 @@
 // its large fixture and with a 10-item one in the same run:
 // - inbox: a thread holding one 5 MB message (beside a thread of 10 short
 //   messages), from the page shown until the message's body is drawn;
+// - decision: a thread whose decision card offers 10,000 options (beside
+//   one of 10), until its first option is drawn;
 // - board: an Account Board of 10,000 tasks (beside 10), until its first
 //   card is drawn;
 // - local_servers: a computer with 5,000 listening ports (beside 10), until
@@ -124,6 +126,19 @@ void scrollToEnd(const QString &list, const QString &last)
         QMetaObject::invokeMethod(view, "positionViewAtEnd");
     waitFor([&] { return last.isEmpty() || shown(last) != nullptr; }, 20000);
     TestWait::run(200);
+}
+
+// Opens the Inbox on the thread of that row, coming back from a thread open.
+void openThread(const QString &row)
+{
+    g_app->showSurface(QStringLiteral("inbox"));
+    const QString back = QStringLiteral("inbox-thread-back");
+    waitFor([&] { return shown(row) != nullptr || shown(back) != nullptr; });
+    if (!shown(row)) {
+        clickShown(back);
+        waitFor([&] { return shown(row) != nullptr; });
+    }
+    clickShown(row);
 }
 
 // One surface: how it is filled for a size, opened until its first content
@@ -264,6 +279,20 @@ int main(int argc, char **argv)
     inbox.setMessages(QStringLiteral("short"), shortThread);
     inbox.setMessages(QStringLiteral("paster"),
                       json::array({{{"id", 1}, {"kind", "message"}, {"body", log}, {"direction", "in"}, {"createdAtMs", now - 30000}}}));
+    // A decision of 10,000 options, and one of 10.
+    const auto decision = [&](const char *slug, int options) {
+        json rows = json::array();
+        for (int i = 0; i < options; ++i)
+            rows.push_back({{"k", "k" + std::to_string(i)}, {"label", "Option " + std::to_string(i)}});
+        inbox.putThread({{"agentSlug", slug}, {"agentDisplay", slug}, {"lastPreview", "a choice"}, {"lastAtMs", now - 20000},
+                         {"unreadCount", 0}, {"decisionCount", 1}});
+        const json card{{"question", "Pick one"}, {"options", rows}, {"recommended", "k1"}, {"state", "open"}};
+        inbox.setMessages(QString::fromLatin1(slug),
+                          json::array({{{"id", 1}, {"title", "Pick one"}, {"body", ""}, {"kind", "report"}, {"direction", "in"},
+                                        {"createdAtMs", now - 20000}, {"payload", {{"card", "decision"}, {"decision", card}}}}}));
+    };
+    decision("decider", 10000);
+    decision("chooser", 10);
     json manyTasks = json::array();
     json fewTasks = json::array();
     for (int i = 0; i < 10000; ++i)
@@ -308,17 +337,7 @@ int main(int argc, char **argv)
     const std::vector<Surface> surfaces{
         {"inbox",
          [](bool) {},
-         [&](bool large) {
-             g_app->showSurface(QStringLiteral("inbox"));
-             const QString row = large ? QStringLiteral("inbox-thread-paster") : QStringLiteral("inbox-thread-short");
-             const QString back = QStringLiteral("inbox-thread-back");
-             waitFor([&] { return shown(row) != nullptr || shown(back) != nullptr; });
-             if (!shown(row)) {
-                 clickShown(back);
-                 waitFor([&] { return shown(row) != nullptr; });
-             }
-             clickShown(row);
-         },
+         [](bool large) { openThread(large ? QStringLiteral("inbox-thread-paster") : QStringLiteral("inbox-thread-short")); },
          // A row is laid out as it is made: shown means drawn.
          [](bool large) {
              QQuickItem *row = shown(large ? QStringLiteral("inbox-row-1") : QStringLiteral("inbox-row-10"));
@@ -326,6 +345,19 @@ int main(int argc, char **argv)
          },
          [](bool large) {
              scrollToEnd(QStringLiteral("inboxMessageList"), large ? QStringLiteral("inbox-row-1") : QStringLiteral("inbox-row-10"));
+         }},
+        {"decision",
+         [](bool) {},
+         [](bool large) { openThread(large ? QStringLiteral("inbox-thread-decider") : QStringLiteral("inbox-thread-chooser")); },
+         [](bool large) {
+             QQuickItem *message = shown(QStringLiteral("inbox-row-1"));
+             QQuickItem *options = message ? visibleNamed(message, QStringLiteral("card-options")) : nullptr;
+             return options && shown(QStringLiteral("decision-option-k0")) != nullptr
+                 && options->property("count").toInt() == (large ? 10000 : 10);
+         },
+         [](bool large) {
+             scrollToEnd(QStringLiteral("card-options"),
+                         large ? QStringLiteral("decision-option-k9999") : QStringLiteral("decision-option-k9"));
          }},
         {"board",
          [&](bool large) { boardWith(large ? manyTasks : fewTasks); },
@@ -388,7 +420,7 @@ int main(int argc, char **argv)
     // The failure first: the board shows it only while it holds no task.
     // VORLIX_BENCH_SURFACES ("board,inbox") measures those alone.
     const QStringList only = qEnvironmentVariable("VORLIX_BENCH_SURFACES").split(u',', Qt::SkipEmptyParts);
-    for (const char *name : {"failure", "inbox", "board", "local_servers", "agent_team"}) {
+    for (const char *name : {"failure", "inbox", "decision", "board", "local_servers", "agent_team"}) {
         if (!only.isEmpty() && !only.contains(QLatin1String(name)))
             continue;
         const auto surface = std::find_if(surfaces.cbegin(), surfaces.cend(),

@@ -2,12 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QSet>
+
 namespace {
 
-bool sameKey(const QString &a, const QString &b)
+// Canonically equivalent texts are the same key; no case folding, no trimming.
+QString keyOf(const QString &k)
 {
-    // Canonically equivalent texts are the same key; no case folding, no trimming.
-    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+    return k.normalized(QString::NormalizationForm_C);
 }
 
 std::optional<InboxDecision::Option> readOption(JsonReader &reader)
@@ -42,20 +44,18 @@ bool isValid(const InboxDecision &d)
 {
     if (d.question.trimmed().isEmpty() || d.options.isEmpty())
         return false;
-    auto hasOption = [&](const QString &k) {
-        for (const auto &o : d.options)
-            if (sameKey(o.k, k))
-                return true;
-        return false;
-    };
-    for (qsizetype i = 0; i < d.options.size(); ++i) {
-        const auto &o = d.options[i];
+    // Each key normalised once: a decision may offer thousands of options.
+    QSet<QString> keys;
+    keys.reserve(d.options.size());
+    for (const auto &o : d.options) {
         if (o.k.isEmpty() || o.label.isEmpty())
             return false;
-        for (qsizetype j = 0; j < i; ++j)
-            if (sameKey(d.options[j].k, o.k))
-                return false;
+        const qsizetype before = keys.size();
+        keys.insert(keyOf(o.k));
+        if (keys.size() == before)
+            return false;
     }
+    auto hasOption = [&](const QString &k) { return keys.contains(keyOf(k)); };
     if (d.recommended && !hasOption(*d.recommended))
         return false;
     switch (d.state) {
