@@ -134,12 +134,22 @@ private Q_SLOTS:
         connect(store, &MacRealTerminalSurfaceStore::stateChanged, this, [&] {
             readies += store->state().kind() == MacRealTermState::Kind::Ready;
         });
+        // Sent again until it reaches an attach of the pane: a busy machine
+        // may still be swapping the pane's attach for one at the new grid.
+        const auto reachesAnAttach = [&](const QString &command, const nlohmann::json &args) {
+            return TestWait::until(
+                [&] {
+                    const auto reply = m_app->daemon().request(command, args);
+                    return reply && reply->value("ok", false) && (*reply)["data"].value("attaches", 0) > 0;
+                },
+                10000);
+        };
         if (how == QLatin1String("dropped")) {
-            QVERIFY(m_app->daemon().request(QStringLiteral("terminal-test-end"), {{"paneId", pane.toStdString()}}));
+            QVERIFY(reachesAnAttach(QStringLiteral("terminal-test-end"), {{"paneId", pane.toStdString()}}));
         } else if (how == QLatin1String("promoted")) {
             const QByteArray exit = QByteArray(1, char(0x05)) + R"({"code":0,"reason":"peer_exited_retry"})";
-            QVERIFY(m_app->daemon().request(QStringLiteral("terminal-test-frame"),
-                                            {{"paneId", pane.toStdString()}, {"data", exit.toBase64().toStdString()}}));
+            QVERIFY(reachesAnAttach(QStringLiteral("terminal-test-frame"),
+                                    {{"paneId", pane.toStdString()}, {"data", exit.toBase64().toStdString()}}));
         } else {
             Q_EMIT store->view()->host()->reattachNeeded();
         }
