@@ -111,7 +111,7 @@ AppContext::AppContext(Options options, QObject *parent)
       liveTerminalModel(std::make_unique<TerminalViewerParts>(TerminalViewerParts::Services{
                             std::make_shared<ControlPlaneClient>(ControlPlaneClient::kStandardRequestTimeout),
                             activeMachine, accountSession, relaySettings, LanguageManager::shared(),
-                            defaults, nullptr, {}}),
+                            defaults, nullptr, {}, typedLines}),
                         {}),
       liveTerminalImages(imageClient),
       liveTerminal(liveTerminalModel, liveTerminalImages, focusBus, defaults),
@@ -123,7 +123,7 @@ AppContext::AppContext(Options options, QObject *parent)
       floatingPanelFactory(FloatingPanelServices{activeMachine, accountSession, relaySettings, LanguageManager::shared(),
                                                  defaults, urlOpener,
                                                  ControlPlaneClient::defaultSocketPath(),
-                                                 ControlPlaneClient::environmentToken(), nullptr}),
+                                                 ControlPlaneClient::environmentToken(), nullptr, typedLines}),
       floatingPanels(floatingClient, floatingPanelFactory),
       taskBoardPages(relaySettings, processRunner, accountSession),
       tmuxSourceClient(ControlPlaneClient::kStandardRequestTimeout),
@@ -183,12 +183,10 @@ MacRealTerminalSurfaceStore::Dependencies AppContext::liveTerminalDependencies()
     deps.failures = &failureResolver;
     deps.wallpaper = WallpaperPreferences::shared();
     deps.viewOptions.input.inputMethods = &inputMethods;
-    // Keys typed into a pane hold back an option the awaiting card would
-    // send into the same line.
-    QPointer<AwaitingPromptAnswers> answers(liveTerminalModel.answers());
-    deps.viewOptions.input.typed = [answers](const QString &paneId, const QByteArray &bytes) {
-        if (answers)
-            answers->noteTyped(paneId, bytes);
+    // Keys typed into a pane hold back an option any awaiting card on that
+    // pane would send into the same line.
+    deps.viewOptions.input.typed = [lines = typedLines](const QString &paneId, const QByteArray &bytes) {
+        lines->noteTyped(paneId, bytes);
     };
     return deps;
 }

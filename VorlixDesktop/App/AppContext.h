@@ -16,6 +16,7 @@
 #include <NativeTerminals/QuickEmulatorPanel.h>
 #include <NativeTerminals/QuickFloatingPanel.h>
 #include <NativeTerminals/TerminalEmulatorPanelManager.h>
+#include <Panes/PaneTypedLines.h>
 #include <Panes/TerminalFocusBus.h>
 #include <Panes/TerminalViewerModel.h>
 #include <Maintenance/UninstallManager.h>
@@ -227,6 +228,9 @@ public:
     TerminalFocusBus focusBus;
     // The last pane the user opened, for the open-latency sample of its live terminal.
     TerminalOpenSelection openSelection;
+    // What the app's terminals typed into each pane, read by every awaiting
+    // card (the surface's and each floating panel's) before it sends an option.
+    const std::shared_ptr<PaneTypedLines> typedLines = std::make_shared<PaneTypedLines>();
     ControlPlaneClient imageClient;
     TerminalViewerModel liveTerminalModel;
     ImageAttachmentController liveTerminalImages;

@@ -44,7 +44,7 @@ QuickFloatingPanel::QuickFloatingPanel(FloatingPanelWindow *window, const Floati
         std::make_unique<TerminalViewerParts>(
             TerminalViewerParts::Services{panelClient(services), services.machineStore, services.account,
                                           services.relaySettings, services.language, services.defaults,
-                                          services.relaySession, {}},
+                                          services.relaySession, {}, services.typedLines},
             pendingKeyFor(paneId)),
         options);
     m_target = std::make_unique<ViewerComposerTarget>(m_model.get());

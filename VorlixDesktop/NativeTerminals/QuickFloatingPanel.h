@@ -15,6 +15,7 @@ class ActiveMachineStore;
 class ControlPlaneClient;
 class ImageAttachmentController;
 class LanguageManager;
+class PaneTypedLines;
 class QNetworkAccessManager;
 class RelaySettings;
 class TerminalViewerModel;
@@ -25,7 +26,8 @@ class ViewerComposerTarget;
 
 // What every floating panel's own viewer is built from: the app's machine,
 // account and relay stores, texts and preferences, the browser for links in
-// the transcript, and the daemon's socket (each panel opens its own clients).
+// the transcript, the daemon's socket (each panel opens its own clients), and
+// the app's record of lines typed into panes.
 // Everything referenced must outlive the panels.
 struct FloatingPanelServices {
     ActiveMachineStore &machineStore;
@@ -38,6 +40,9 @@ struct FloatingPanelServices {
     std::optional<QString> token;
     // The relay's network session; null: the thread's shared one.
     QNetworkAccessManager *relaySession = nullptr;
+    // What the app's terminals typed into each pane, which a panel's awaiting
+    // card reads and its composer adds to; null: each panel keeps its own.
+    std::shared_ptr<PaneTypedLines> typedLines;
 };
 
 // The Linux floating panel: a FloatingPanelWindow made from

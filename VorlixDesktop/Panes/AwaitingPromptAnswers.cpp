@@ -3,6 +3,7 @@
 #include "PaneContentStore.h"
 #include "PaneMachineTarget.h"
 #include "PaneSelection.h"
+#include "PaneTypedLines.h"
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <Foundation/LanguageManager.h>
@@ -13,11 +14,11 @@
 #include <QPointer>
 #include <QUuid>
 
-#include <algorithm>
 
 AwaitingPromptAnswers::AwaitingPromptAnswers(Collaborators collaborators, QObject *parent)
     : QObject(parent), m_client(std::move(collaborators.client)), m_content(collaborators.content),
-      m_selection(collaborators.selection), m_machine(collaborators.machine), m_language(collaborators.language)
+      m_selection(collaborators.selection), m_machine(collaborators.machine), m_language(collaborators.language),
+      m_typed(collaborators.typed)
 {
     connect(&m_content, &PaneContentStore::awaitingPromptChanged, this,
             [this] { setAwaitingPrompt(m_content.awaitingPrompt()); });
@@ -35,6 +36,8 @@ void AwaitingPromptAnswers::setAwaitingPrompt(const std::optional<AwaitingPrompt
     if (prompt == m_awaitingPrompt)
         return;
     m_awaitingPrompt = prompt;
+    if (prompt && m_selection.paneId())
+        m_typed.promptShown(*m_selection.paneId(), prompt->id);
     QPointer<AwaitingPromptAnswers> self(this);
     if (m_notTakenPromptId && (!prompt || prompt->id != *m_notTakenPromptId)) {
         m_notTakenPromptId.reset();
@@ -64,48 +67,6 @@ void AwaitingPromptAnswers::setAnswering(bool answering)
     Q_EMIT isAnsweringChanged();
 }
 
-namespace {
-
-// The length of an input line after `bytes` were typed on it: characters add,
-// erasing takes away, Return, Ctrl+C and Ctrl+U end or clear it, and a
-// control sequence (an arrow key) moves without changing it.
-int lineAfter(int length, const QByteArray &bytes)
-{
-    if (bytes.startsWith('\x1b'))
-        return length;
-    for (const char byte : bytes) {
-        switch (byte) {
-        case '\r':
-        case '\n':
-        case '\x03':
-        case '\x15':
-            length = 0;
-            break;
-        case '\x08':
-        case '\x7f':
-            length = std::max(0, length - 1);
-            break;
-        default:
-            // A UTF-8 character counts once, at its first byte.
-            if ((byte & 0xC0) != 0x80)
-                ++length;
-        }
-    }
-    return length;
-}
-
-} // namespace
-
-void AwaitingPromptAnswers::noteTyped(const QString &paneId, const QByteArray &bytes)
-{
-    if (m_selection.paneId() != paneId || !m_awaitingPrompt)
-        return;
-    TypedLine &line = m_typed[paneId];
-    if (line.promptId != m_awaitingPrompt->id)
-        line = TypedLine{m_awaitingPrompt->id, 0};
-    line.length = lineAfter(line.length, bytes);
-}
-
 QString AwaitingPromptAnswers::localized(const char *key) const
 {
     return m_language.L(QString::fromLatin1(key));
@@ -128,8 +89,7 @@ QCoro::Task<> AwaitingPromptAnswers::answer(ApprovalOption option)
     }
     // A line the user began in the pane while this prompt showed takes the
     // option's key as one more character: nothing is sent.
-    const TypedLine typed = m_typed.value(paneId);
-    if (promptId && typed.promptId == *promptId && typed.length > 0) {
+    if (promptId && m_typed.lineBegun(paneId, *promptId)) {
         setAnswering(false);
         setAnswerError(localized("viewer.answer.not_taken"));
         m_notTakenPromptId = promptId;

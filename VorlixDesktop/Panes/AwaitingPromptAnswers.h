@@ -8,8 +8,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -22,6 +20,7 @@ class LanguageManager;
 class PaneContentStore;
 class PaneMachineTarget;
 class PaneSelection;
+class PaneTypedLines;
 
 // The prompt the selected pane awaits, as the awaiting-you card shows it, and
 // the card's answers: an option picked through the daemon's "answer" (panes
@@ -31,9 +30,10 @@ class PaneSelection;
 // failure shows as answerError. A picked option counts as answered only once
 // the prompt has left what the pane shows: keys typed into the pane before
 // can hold the agent's menu back, and then the card says so and stays. When
-// the app itself typed the user's keys into the pane while its prompt showed
-// and that line is not finished or cleared, the option is not sent at all
-// (its key would only join that line), and the card says why. Main thread.
+// one of the app's terminals typed the user's keys into the pane while its
+// prompt showed and that line is not finished or cleared (the app's one
+// record of typed lines says so), the option is not sent at all (its key
+// would only join that line), and the card says why. Main thread.
 class AwaitingPromptAnswers : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -52,6 +52,8 @@ public:
         PaneSelection &selection;
         const PaneMachineTarget &machine;
         LanguageManager &language;
+        // What the app's terminals typed into each pane; told of each prompt shown.
+        PaneTypedLines &typed;
     };
 
     // How long a picked option has to leave the pane: captures this far apart, this many times.
@@ -78,9 +80,6 @@ public:
     // For views, which cannot wait for a task.
     Q_INVOKABLE void answerOption(const ApprovalOptionItem &option) { answer(option.option()); }
     Q_INVOKABLE void answerWithText(const QString &text) { answerFreeText(text); }
-    // The user's input went to `paneId` (keys, a paste, a commit), as
-    // `bytes`; only how they leave the pane's input line is kept.
-    void noteTyped(const QString &paneId, const QByteArray &bytes);
 
 Q_SIGNALS:
     void awaitingPromptChanged();
@@ -102,17 +101,11 @@ private:
     PaneSelection &m_selection;
     const PaneMachineTarget &m_machine;
     LanguageManager &m_language;
+    PaneTypedLines &m_typed;
     std::optional<AwaitingPrompt> m_awaitingPrompt;
     std::optional<QString> m_dismissedAwaitingId;
     bool m_isAnswering = false;
     std::optional<QString> m_answerError;
     // The prompt the agent did not take an option of; its error goes with it.
     std::optional<QString> m_notTakenPromptId;
-    // Per pane, the prompt the user typed into while it showed, and how many
-    // characters that typing left on the pane's input line.
-    struct TypedLine {
-        QString promptId;
-        int length = 0;
-    };
-    QHash<QString, TypedLine> m_typed;
 };

@@ -5,6 +5,7 @@
 #include "PaneMachineTarget.h"
 #include "PaneRosterFeed.h"
 #include "PaneSelection.h"
+#include "PaneTypedLines.h"
 
 #include <ControlPlaneCore/ControlPlaneClient.h>
 #include <Foundation/LanguageManager.h>
@@ -28,7 +29,8 @@ QString trimmedText(const QString &text)
 ComposerSender::ComposerSender(Collaborators collaborators, QObject *parent)
     : QObject(parent), m_client(std::move(collaborators.client)), m_selection(collaborators.selection),
       m_machine(collaborators.machine), m_feed(collaborators.feed), m_paneList(collaborators.paneList),
-      m_content(collaborators.content), m_language(collaborators.language), m_storage(std::move(collaborators.storage))
+      m_content(collaborators.content), m_language(collaborators.language), m_storage(std::move(collaborators.storage)),
+      m_typed(collaborators.typed)
 {
     m_pending = m_storage.loadMessage();
     if (m_pending)
@@ -137,6 +139,8 @@ QCoro::Task<bool> ComposerSender::sendComposed(QString text)
         setSending(false);
         co_return false;
     }
+    // The message went with its Return: the pane's input line is finished.
+    m_typed.noteTyped(paneId, trimmed.toUtf8() + '\r');
     m_selection.remember(paneId);
     // Only this message is done: a newer one composed meanwhile stays pending.
     if (m_pending && m_pending->id == id) {
@@ -226,6 +230,8 @@ QCoro::Task<> ComposerSender::sendNavKey(QString key)
         co_return;
     const QString paneId = *m_selection.paneId();
     setComposerError(std::nullopt);
+    // Noted as it goes, so that an option answered meanwhile is held back too.
+    m_typed.noteKey(paneId, key);
     std::optional<QString> failure;
     try {
         if (const std::shared_ptr<RelayPaneSource> source = m_machine.remoteSource()) {

@@ -24,6 +24,7 @@ class PaneListStore;
 class PaneMachineTarget;
 class PaneRosterFeed;
 class PaneSelection;
+class PaneTypedLines;
 struct PaneEntry;
 
 // What the composer sends to the selected pane: typed messages, each kept as
@@ -55,6 +56,8 @@ public:
         PaneContentStore &content;
         LanguageManager &language;
         PendingComposerStorage storage;
+        // What the app's terminals typed into each pane, told of what this composer sends.
+        PaneTypedLines &typed;
     };
 
     // Loads the stored pending message.
@@ -124,6 +127,7 @@ private:
     PaneContentStore &m_content;
     LanguageManager &m_language;
     PendingComposerStorage m_storage;
+    PaneTypedLines &m_typed;
 
     std::optional<PendingComposerMessage> m_pending;
     // Where the pending message was meant to go; none for a message stored

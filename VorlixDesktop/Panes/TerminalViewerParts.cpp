@@ -75,9 +75,10 @@ TerminalViewerParts::TerminalViewerParts(Services services, const QString &pendi
                [this] { return machine.accountToken().has_value(); },
            },
            machine.sourceReader()),
-      answers({client, content, selection, machine, services.language}),
+      typedLines(services.typedLines ? std::move(services.typedLines) : std::make_shared<PaneTypedLines>()),
+      answers({client, content, selection, machine, services.language, *typedLines}),
       composer({client, selection, machine, feed, paneList, content, services.language,
-                PendingComposerStorage(services.defaults, pendingMessageKey)}),
+                PendingComposerStorage(services.defaults, pendingMessageKey), *typedLines}),
       attachments({composer, selection, machine, autoFit, content, services.language})
 {
     content.setPromptSource(promptSource(screen, services.defaults, machine));

@@ -12,6 +12,7 @@
 #include "PaneRosterFeed.h"
 #include "PaneSelection.h"
 #include "PaneTranscript.h"
+#include "PaneTypedLines.h"
 
 #include <QString>
 
@@ -46,6 +47,9 @@ struct TerminalViewerParts {
         QNetworkAccessManager *relaySession = nullptr;
         // The stored account token (the relay's bearer); the stored one when empty.
         std::function<std::optional<QString>()> accountToken;
+        // What the app's terminals typed into each pane, shared by every
+        // viewer of the app; null: this viewer keeps its own.
+        std::shared_ptr<PaneTypedLines> typedLines;
     };
 
     static constexpr qsizetype maxTranscriptLines = 500;
@@ -78,6 +82,7 @@ struct TerminalViewerParts {
     PaneTranscript transcript;
     PaneAwaitingStore paneAwaiting;
     PaneRosterFeed feed;
+    const std::shared_ptr<PaneTypedLines> typedLines;
     AwaitingPromptAnswers answers;
     ComposerSender composer;
     AttachmentTransfers attachments;

@@ -23,7 +23,10 @@
 #include <Foundation/LanguageManager.h>
 #include <LiveTerminal/MacRealTerminalSurfaceStore.h>
 #include <Supervision/DaemonService.h>
+#include <LiveTerminal/TerminalInputPath.h>
 #include <LiveTerminal/TerminalPageCall.h>
+#include <NativeTerminals/FloatingPanelWindow.h>
+#include <NativeTerminals/QuickFloatingPanel.h>
 #include <Panes/PaneListStore.h>
 #include <Platform/ProcessRunner.h>
 #include <TerminalViewer/TerminalColumnPresenter.h>
@@ -688,6 +691,72 @@ private Q_SLOTS:
         QCOMPARE(model().answers()->answerError(), std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(!model().answers()->awaitingPrompt(), 15000);
         QTRY_VERIFY(!item("awaitingCard"));
+    }
+
+    // A line begun in the pane through one of the app's terminals holds back
+    // the option of every awaiting card on that pane, the main window's and
+    // a floating panel's alike: nothing is sent (its key would only join the
+    // line) and the card says why.
+    void aLineTypedInOneTerminalHoldsBackEveryCard_data()
+    {
+        QTest::addColumn<bool>("typedInPanel");
+        QTest::newRow("typed in the live terminal, answered in a floating panel") << false;
+        QTest::newRow("typed in a floating panel, answered in the main window") << true;
+    }
+    void aLineTypedInOneTerminalHoldsBackEveryCard()
+    {
+        QFETCH(bool, typedInPanel);
+        QVERIFY(start());
+        const QString id = typedInPanel ? QStringLiteral("held-panel") : QStringLiteral("held-live");
+        const QString pane = AgentStubPane::start(id, {QStringLiteral("--id"), id});
+        QVERIFY(pane.startsWith('%'));
+        QTRY_COMPARE_WITH_TIMEOUT(model().selectedPaneIdText(), pane, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shows("awaitingCard"), 20000);
+        AppContext &app = m_app->context();
+        app.floatingPanels.open(pane, QStringLiteral("Release"), false);
+        auto *panel = qobject_cast<QuickFloatingPanel *>(app.floatingPanels.panel(pane));
+        QVERIFY(panel);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->window()->awaitingCardShown(), 20000);
+        const auto inPanel = [panel](const char *name) {
+            return QmlRenderer::findItem(panel->window()->contentItem(), QString::fromLatin1(name));
+        };
+        const auto cursor = [&] {
+            return AppFixture::tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"), pane,
+                                     QStringLiteral("#{cursor_x}")});
+        };
+        const QString start = cursor();
+
+        if (typedInPanel) {
+            // The Tab key of the panel's composer.
+            QTRY_VERIFY_WITH_TIMEOUT(inPanel("navKey_Tab") && inPanel("navKey_Tab")->isEnabled(), 20000);
+            QMetaObject::invokeMethod(inPanel("navKey_Tab"), "clicked");
+        } else {
+            TerminalInputPath *terminal = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((terminal = liveStore() ? liveStore()->view()->input() : nullptr)
+                                         && terminal->attached() && terminal->hasTransport(),
+                                     20000);
+            terminal->sendCommittedText(QStringLiteral("ab"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(cursor() != start, 10000);
+        const QString before = cursor();
+
+        AwaitingPromptAnswers *answers = typedInPanel ? model().answers() : panel->model()->answers();
+        if (typedInPanel)
+            m_app->click(item("approvalOption1"));
+        else
+            QMetaObject::invokeMethod(inPanel("awaitingOption_1"), "clicked");
+        QTRY_COMPARE_WITH_TIMEOUT(answers->answerErrorText(),
+                                  QStringLiteral("The agent didn't take the answer: something typed in its terminal "
+                                                 "is in the way. Clear that line in the terminal (or finish it "
+                                                 "there), then answer again."),
+                                  10000);
+        QVERIFY(!answers->isAnswering());
+        QCOMPARE(answers->visibleAwaiting()->id, id);
+        // No digit joined the line.
+        TestWait::run(500);
+        QCOMPARE(cursor(), before);
+        QVERIFY(!tmuxScreen(pane).contains(QStringLiteral("answer:")));
+        panel->window()->close();
     }
 };
 

@@ -41,7 +41,7 @@ struct TransfersWorld {
     PaneContentStore content{std::make_shared<ScriptedPaneSource>(), 500};
     PaneAutoFit autoFit{{client, [] { return false; }, [this] { return selection.paneId(); }, [] { return false; }}};
     ComposerSender composer{{client, selection, machine, feed, paneList, content, world.language,
-                             PendingComposerStorage(world.defaults, QStringLiteral("transfers-test"))}};
+                             PendingComposerStorage(world.defaults, QStringLiteral("transfers-test")), *world.typedLines}};
     AttachmentTransfers transfers{{composer, selection, machine, autoFit, content, world.language}};
 };
 

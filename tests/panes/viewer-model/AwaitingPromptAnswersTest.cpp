@@ -36,7 +36,7 @@ struct AnswersWorld {
     AwaitingPromptAnswers answers{{std::make_shared<ControlPlaneClient>(
                                        TempHome::current()->path(QStringLiteral("no-daemon.sock")), std::nullopt,
                                        ControlPlaneClient::kStandardRequestTimeout),
-                                   content, selection, machine, world.language}};
+                                   content, selection, machine, world.language, *world.typedLines}};
 };
 
 } // namespace

@@ -58,7 +58,7 @@ struct SenderWorld {
     {
         return std::make_unique<ComposerSender>(ComposerSender::Collaborators{
             client, selection, machine, feed, paneList, content, world.language,
-            PendingComposerStorage(world.defaults, key)});
+            PendingComposerStorage(world.defaults, key), *world.typedLines});
     }
 };
 

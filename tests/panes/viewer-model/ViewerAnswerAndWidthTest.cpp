@@ -151,7 +151,7 @@ private slots:
         };
         // What the app typed reached the pane: an unfinished line there.
         for (const QByteArray &bytes : typed)
-            model->answers()->noteTyped(pane, bytes);
+            m_world->typedLines->noteTyped(pane, bytes);
         if (!sent)
             DaemonFixture::tmux({QStringLiteral("send-keys"), QStringLiteral("-t"), pane, QStringLiteral("Tab")});
         QTRY_VERIFY_WITH_TIMEOUT(sent || cursor() != QLatin1String("0"), 5000);

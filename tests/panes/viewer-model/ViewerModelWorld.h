@@ -60,7 +60,7 @@ public:
         return std::make_unique<TerminalViewerModel>(
             std::make_unique<TerminalViewerParts>(
                 TerminalViewerParts::Services{newClient(), machines, account, relaySettings, language, defaults,
-                                              nullptr, {}},
+                                              nullptr, {}, typedLines},
                 pendingKey),
             options);
     }
@@ -163,6 +163,8 @@ public:
     ActiveMachineStore machines;
     AccountSession account;
     LanguageManager language;
+    // What terminals typed into panes, shared by every model of the world as the app's viewers share it.
+    const std::shared_ptr<PaneTypedLines> typedLines = std::make_shared<PaneTypedLines>();
 
 private:
     static QString tokenFor(qint64 userId) { return AccountTestSupport::tokenFor(userId); }
