@@ -738,7 +738,6 @@ private Q_SLOTS:
             terminal->sendCommittedText(QStringLiteral("ab"));
         }
         QTRY_VERIFY_WITH_TIMEOUT(cursor() != start, 10000);
-        const QString before = cursor();
 
         AwaitingPromptAnswers *answers = typedInPanel ? model().answers() : panel->model()->answers();
         if (typedInPanel)
@@ -752,10 +751,13 @@ private Q_SLOTS:
                                   10000);
         QVERIFY(!answers->isAnswering());
         QCOMPARE(answers->visibleAwaiting()->id, id);
-        // No digit joined the line.
+        // No digit joined the line: it holds what was typed and no more (the
+        // cursor alone does not tell, as the main window's attach may resize
+        // the pane and move it).
         TestWait::run(500);
-        QCOMPARE(cursor(), before);
-        QVERIFY(!tmuxScreen(pane).contains(QStringLiteral("answer:")));
+        const QString screen = tmuxScreen(pane);
+        QCOMPARE(screen.section(QStringLiteral(">>>"), -1).trimmed(), typedInPanel ? QString() : QStringLiteral("ab"));
+        QVERIFY(!screen.contains(QStringLiteral("answer:")));
         panel->window()->close();
     }
 };
