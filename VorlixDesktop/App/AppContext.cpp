@@ -197,6 +197,9 @@ TerminalEmulatorPanelManager::Dependencies AppContext::emulatorDependencies()
     deps.control = &emulatorClient;
     deps.panels = &emulatorPanelFactory;
     deps.processes = &processRunner;
+    deps.typed = [lines = typedLines](const QString &paneId, const QByteArray &bytes) {
+        lines->noteTyped(paneId, bytes);
+    };
     return deps;
 }
 

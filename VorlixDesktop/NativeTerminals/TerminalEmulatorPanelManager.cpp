@@ -123,6 +123,7 @@ TerminalEmulatorPanelManager::TerminalEmulatorPanelManager(Dependencies dependen
     , m_processId(dependencies.processId > 0 ? dependencies.processId : QCoreApplication::applicationPid())
     , m_makeTerminal(std::move(dependencies.makeTerminal))
     , m_pinGuardInterval(dependencies.pinGuardInterval)
+    , m_typed(std::move(dependencies.typed))
 {
     Q_ASSERT(m_control && m_panels);
 }
@@ -295,6 +296,8 @@ void TerminalEmulatorPanelManager::buildPanel(const QString &paneId, const QStri
     }
     if (m_makeTerminal)
         view->setTerminal(m_makeTerminal());
+    if (m_typed)
+        view->setTypedNote([typed = m_typed, paneId](const QByteArray &bytes) { typed(paneId, bytes); });
     QString startError;
     if (!view->startProcess(runner.binPath(), runner.socketArgs() + plan.attachArgs(),
                             clientEnvironment(QProcessEnvironment::systemEnvironment()), &startError)) {

@@ -62,6 +62,8 @@ public:
         // The panels' pseudo-terminals; the Linux one when empty.
         std::function<std::unique_ptr<PseudoTerminal>()> makeTerminal;
         std::chrono::milliseconds pinGuardInterval{std::chrono::seconds(2)};
+        // Told of what each panel's keys and pastes send to its pane.
+        std::function<void(const QString &paneId, const QByteArray &bytes)> typed;
     };
 
     explicit TerminalEmulatorPanelManager(Dependencies dependencies, QObject *parent = nullptr);
@@ -129,6 +131,7 @@ private:
     qint64 m_processId;
     std::function<std::unique_ptr<PseudoTerminal>()> m_makeTerminal;
     std::chrono::milliseconds m_pinGuardInterval;
+    std::function<void(const QString &paneId, const QByteArray &bytes)> m_typed;
 
     std::map<QString, std::unique_ptr<Entry>> m_entries;
     QSet<QString> m_inFlight;

@@ -160,8 +160,7 @@ struct TerminalEmulatorCallbacks {
             view->m_probedOutput->append(bytes, qsizetype(length));
             return;
         }
-        if (view->m_terminal && view->m_running)
-            view->m_terminal->write(QByteArray(bytes, qsizetype(length)));
+        view->sendToChild(QByteArray(bytes, qsizetype(length)));
     }
 };
 
@@ -194,10 +193,8 @@ TerminalEmulatorView::TerminalEmulatorView(QQuickItem *parent)
     applyColours();
     updateFontMetrics();
 
-    m_pasteTransport = std::make_unique<PseudoTerminalInputTransport>([this](const QByteArray &bytes) {
-        if (m_terminal && m_running)
-            m_terminal->write(bytes);
-    });
+    m_pasteTransport =
+        std::make_unique<PseudoTerminalInputTransport>([this](const QByteArray &bytes) { sendToChild(bytes); });
     makeInputPath({});
 }
 
@@ -507,6 +504,15 @@ void TerminalEmulatorView::paintRow(QPainter *painter, int row, qreal y)
         col += span;
     }
     painter->setFont(m_font);
+}
+
+void TerminalEmulatorView::sendToChild(const QByteArray &bytes)
+{
+    if (!m_terminal || !m_running)
+        return;
+    m_terminal->write(bytes);
+    if (m_typedNote)
+        m_typedNote(bytes);
 }
 
 void TerminalEmulatorView::typed()

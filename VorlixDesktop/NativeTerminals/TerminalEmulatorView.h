@@ -98,6 +98,8 @@ public:
     void setClipboardSource(std::function<const QMimeData *(QClipboard::Mode)> source);
     // Whether the child asked for bracketed pastes (as libvterm tracks it).
     bool bracketedPasteRequested();
+    // Told of every byte the user's keys and pastes send to the child.
+    void setTypedNote(std::function<void(const QByteArray &)> note) { m_typedNote = std::move(note); }
 
     void paint(QPainter *painter) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -130,6 +132,7 @@ private:
     void sendText(const QString &text, int modifiers);
     void paste(QClipboard::Mode mode);
     void makeInputPath(std::function<const QMimeData *(QClipboard::Mode)> source);
+    void sendToChild(const QByteArray &bytes);
     void typed();
     void applyColours();
     void updateFontMetrics();
@@ -151,6 +154,7 @@ private:
     std::unique_ptr<TerminalInputPath> m_input;
     // Set while libvterm is asked for its paste prefix: its output is kept, not sent.
     std::optional<QByteArray> m_probedOutput;
+    std::function<void(const QByteArray &)> m_typedNote;
     QString m_title;
     QFont m_font;
     qreal m_fontPixelSize = 13;

@@ -5,12 +5,13 @@
 #include <QString>
 
 // What the app's own terminals typed into each pane's input line while a
-// prompt showed there: the Live Terminal's keys, pastes and commits, and the
-// keys and messages of every composer (the main window's, each floating
-// panel's). One record for the whole app, which every awaiting card reads
-// before it sends an option's key, since that key would only join a line the
-// user began, whichever terminal began it. Only how the typing leaves the
-// line is kept, never the text. Main thread.
+// prompt showed there: the Live Terminal's keys, pastes and commits, the keys
+// and pastes of each emulator panel, and the keys and messages of every
+// composer (the main window's, each floating panel's). One record for the
+// whole app, which every awaiting card reads before it sends an option's key,
+// since that key would only join a line the user began, whichever terminal
+// began it. Only how the typing leaves the line is kept, never the text. Main
+// thread.
 class PaneTypedLines {
 public:
     // A viewer shows prompt `promptId` on `paneId`: a line begun before it

@@ -25,7 +25,9 @@
 #include <Supervision/DaemonService.h>
 #include <LiveTerminal/TerminalInputPath.h>
 #include <LiveTerminal/TerminalPageCall.h>
+#include <NativeTerminals/EmulatorPanel.h>
 #include <NativeTerminals/FloatingPanelWindow.h>
+#include <NativeTerminals/ScrollingEmulatorView.h>
 #include <NativeTerminals/QuickFloatingPanel.h>
 #include <Panes/PaneListStore.h>
 #include <Platform/ProcessRunner.h>
@@ -34,6 +36,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLocalServer>
 #include <QMutex>
 #include <QLocalSocket>
@@ -102,6 +105,9 @@ QString tmuxScreen(const QString &pane)
 }
 
 } // namespace
+
+// Where a test types into a pane.
+enum class TypedIn { liveTerminal, floatingPanel, emulatorPanel };
 
 class TerminalColumnTest : public QObject {
     Q_OBJECT
@@ -699,15 +705,17 @@ private Q_SLOTS:
     // line) and the card says why.
     void aLineTypedInOneTerminalHoldsBackEveryCard_data()
     {
-        QTest::addColumn<bool>("typedInPanel");
-        QTest::newRow("typed in the live terminal, answered in a floating panel") << false;
-        QTest::newRow("typed in a floating panel, answered in the main window") << true;
+        QTest::addColumn<int>("typedInRow");
+        QTest::newRow("typed in the live terminal, answered in a floating panel") << int(TypedIn::liveTerminal);
+        QTest::newRow("typed in a floating panel, answered in the main window") << int(TypedIn::floatingPanel);
+        QTest::newRow("typed in an emulator panel, answered in the main window") << int(TypedIn::emulatorPanel);
     }
     void aLineTypedInOneTerminalHoldsBackEveryCard()
     {
-        QFETCH(bool, typedInPanel);
+        QFETCH(int, typedInRow);
+        const auto typedIn = TypedIn(typedInRow);
         QVERIFY(start());
-        const QString id = typedInPanel ? QStringLiteral("held-panel") : QStringLiteral("held-live");
+        const QString id = QStringLiteral("held-%1").arg(int(typedIn));
         const QString pane = AgentStubPane::start(id, {QStringLiteral("--id"), id});
         QVERIFY(pane.startsWith('%'));
         QTRY_COMPARE_WITH_TIMEOUT(model().selectedPaneIdText(), pane, 15000);
@@ -726,21 +734,41 @@ private Q_SLOTS:
         };
         const QString start = cursor();
 
-        if (typedInPanel) {
+        QString typed;
+        switch (typedIn) {
+        case TypedIn::floatingPanel:
             // The Tab key of the panel's composer.
             QTRY_VERIFY_WITH_TIMEOUT(inPanel("navKey_Tab") && inPanel("navKey_Tab")->isEnabled(), 20000);
             QMetaObject::invokeMethod(inPanel("navKey_Tab"), "clicked");
-        } else {
+            break;
+        case TypedIn::liveTerminal: {
             TerminalInputPath *terminal = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((terminal = liveStore() ? liveStore()->view()->input() : nullptr)
                                          && terminal->attached() && terminal->hasTransport(),
                                      20000);
             terminal->sendCommittedText(QStringLiteral("ab"));
+            typed = QStringLiteral("ab");
+            break;
+        }
+        case TypedIn::emulatorPanel: {
+            AsyncWait::wait(app.emulatorPanels.attachToExistingPane(pane, QStringLiteral("Release")));
+            EmulatorPanel *emulator = app.emulatorPanels.panel(pane);
+            QVERIFY(emulator);
+            ScrollingEmulatorView *view = emulator->terminalView();
+            QTRY_VERIFY_WITH_TIMEOUT(view->screenText().contains(QStringLiteral(">>>")), 20000);
+            for (const QChar c : QStringLiteral("cd")) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QCoreApplication::sendEvent(view, &press);
+            }
+            typed = QStringLiteral("cd");
+            break;
+        }
         }
         QTRY_VERIFY_WITH_TIMEOUT(cursor() != start, 10000);
 
-        AwaitingPromptAnswers *answers = typedInPanel ? model().answers() : panel->model()->answers();
-        if (typedInPanel)
+        const bool answeredInMainWindow = typedIn != TypedIn::liveTerminal;
+        AwaitingPromptAnswers *answers = answeredInMainWindow ? model().answers() : panel->model()->answers();
+        if (answeredInMainWindow)
             m_app->click(item("approvalOption1"));
         else
             QMetaObject::invokeMethod(inPanel("awaitingOption_1"), "clicked");
@@ -756,8 +784,9 @@ private Q_SLOTS:
         // the pane and move it).
         TestWait::run(500);
         const QString screen = tmuxScreen(pane);
-        QCOMPARE(screen.section(QStringLiteral(">>>"), -1).trimmed(), typedInPanel ? QString() : QStringLiteral("ab"));
+        QCOMPARE(screen.section(QStringLiteral(">>>"), -1).trimmed(), typed);
         QVERIFY(!screen.contains(QStringLiteral("answer:")));
+        app.emulatorPanels.closeAll();
         panel->window()->close();
     }
 };
