@@ -320,6 +320,13 @@ private Q_SLOTS:
         store().approvals()->stop();
         for (const auto &waiting : m_devices->pending())
             m_devices->removePending(QString::fromStdString(waiting.value("requestId", std::string())));
+        // The app sees the relay drop them before they come again under the
+        // same names: a request decided here that the relay still lists reads
+        // as decided (a refresh still under way from the last case, slow on a
+        // busy machine, could otherwise bring the old ones back).
+        AsyncWait::wait(store().approvals()->refreshPendingAsync());
+        if (!store().approvals()->pendingRequests().isEmpty())
+            return false;
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (int i = 1; i <= 3; ++i)
             m_devices->addPending(RelayDevicePeer::pendingRequest(
