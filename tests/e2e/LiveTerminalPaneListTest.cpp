@@ -46,6 +46,19 @@ class LiveTerminalPaneListTest : public QObject {
     }
 
     AccessibleReader &reader() { return *m_session->reader; }
+
+    // The started app's main window, on the Live Terminal, and its pane list.
+    void openPaneList()
+    {
+        Session &s = *m_session;
+        const auto window = reader().mainWindow(s.rig.appPid(), 30s);
+        QVERIFY2(window, qPrintable(s.rig.report()));
+        s.window = *window;
+        QVERIFY2(reader().openSurface(s.window, QStringLiteral("Live Terminal"), 20s), qPrintable(report()));
+        const auto list = reader().waitFor(s.window, QStringLiteral("list"), QStringLiteral("Panes"), 30s);
+        QVERIFY2(list, qPrintable(report()));
+        s.list = *list;
+    }
     QString tmux(const QStringList &arguments) { return m_session->rig.tmux(arguments); }
 
     // Presses keys on the test's X server, in the app's window.
@@ -125,13 +138,9 @@ private Q_SLOTS:
         s.rig.markFirstLaunchDone();
         QVERIFY2(s.rig.startApp(), qPrintable(report()));
         s.reader.emplace(s.desktop.accessibilityBus());
-        const auto window = reader().mainWindow(s.rig.appPid(), 30s);
-        QVERIFY2(window, qPrintable(s.rig.report()));
-        s.window = *window;
-        QVERIFY2(reader().openSurface(s.window, QStringLiteral("Live Terminal"), 20s), qPrintable(report()));
-        const auto list = reader().waitFor(s.window, QStringLiteral("list"), QStringLiteral("Panes"), 30s);
-        QVERIFY2(list, qPrintable(report()));
-        s.list = *list;
+        openPaneList();
+        if (QTest::currentTestFailed())
+            return;
         // The first pane of the roster shows, in its open group.
         QVERIFY2(RealAppRig::waitUntil([&] { return rowShowsSelected(s.agent); }, 30s), qPrintable(report()));
     }
@@ -249,13 +258,9 @@ private Q_SLOTS:
         QCOMPARE(s.rig.waitForAppExit(0s), std::nullopt);
 
         QVERIFY2(s.rig.startApp(), qPrintable(report()));
-        const auto window = reader().mainWindow(s.rig.appPid(), 30s);
-        QVERIFY2(window, qPrintable(s.rig.report()));
-        s.window = *window;
-        QVERIFY2(reader().openSurface(s.window, QStringLiteral("Live Terminal"), 20s), qPrintable(report()));
-        const auto list = reader().waitFor(s.window, QStringLiteral("list"), QStringLiteral("Panes"), 30s);
-        QVERIFY2(list, qPrintable(report()));
-        s.list = *list;
+        openPaneList();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(RealAppRig::waitUntil([&] { return rowShowsSelected(pane); }, 30s), qPrintable(pane + QLatin1Char('\n') + report()));
     }
 };

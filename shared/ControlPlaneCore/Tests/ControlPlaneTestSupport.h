@@ -14,12 +14,52 @@
 
 #include <QCoro/QCoroTask>
 
+#include <ControlPlaneCore/UnaryExchange.h>
+
+#include <QSemaphore>
 #include <QString>
+#include <QThreadPool>
 
 #include <chrono>
 #include <exception>
+#include <utility>
 
 namespace ControlPlaneTest {
+
+// Holds every reply parser busy from construction until release() (or the
+// end of its scope), so work sent to them waits.
+class HeldReplyParsers {
+public:
+    HeldReplyParsers()
+    {
+        for (int i = 0; i < m_threads; ++i)
+            m_parsers.start([this] {
+                m_holding.release();
+                m_releasing.acquire();
+            });
+        m_holding.acquire(m_threads);
+    }
+    ~HeldReplyParsers()
+    {
+        release();
+        m_parsers.waitForDone();
+    }
+    HeldReplyParsers(const HeldReplyParsers &) = delete;
+    HeldReplyParsers &operator=(const HeldReplyParsers &) = delete;
+
+    void release()
+    {
+        if (std::exchange(m_held, false))
+            m_releasing.release(m_threads);
+    }
+
+private:
+    QThreadPool &m_parsers = UnaryExchange::replyParsers();
+    const int m_threads = m_parsers.maxThreadCount();
+    QSemaphore m_holding;
+    QSemaphore m_releasing;
+    bool m_held = true;
+};
 
 // "DaemonUnavailable: <reason>", "ControlPlaneError: <description>", ...
 inline QString describe(std::exception_ptr error)

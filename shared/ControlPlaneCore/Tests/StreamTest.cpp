@@ -10,10 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScopeGuard>
-#include <QSemaphore>
 #include <QTest>
-#include <QThreadPool>
 
 using namespace ControlPlaneTest;
 
@@ -159,22 +156,7 @@ private slots:
     // free all arrive in order.
     void longEventIsParsedOffTheCallingThread()
     {
-        QThreadPool &parsers = UnaryExchange::replyParsers();
-        const int threads = parsers.maxThreadCount();
-        QSemaphore holding;
-        QSemaphore releasing;
-        for (int i = 0; i < threads; ++i)
-            parsers.start([&] {
-                holding.release();
-                releasing.acquire();
-            });
-        holding.acquire(threads);
-        bool held = true;
-        const auto letGo = qScopeGuard([&] {
-            if (held)
-                releasing.release(threads);
-            parsers.waitForDone();
-        });
+        ControlPlaneTest::HeldReplyParsers parsers;
         const QByteArray longText(UnaryExchange::parsedAwayBytes, 'x');
         bool written = false;
         m_peer->setResponder([&](ScriptedControlPeer::Session &session, const QByteArray &request) {
@@ -203,8 +185,7 @@ private slots:
         TestWait::run(300);
         QVERIFY2(!early->arrived, "an event after the long one arrived while the long one could not be parsed");
 
-        releasing.release(threads);
-        held = false;
+        parsers.release();
         QVERIFY(TestWait::until([&] { return early->arrived; }, 10000));
         QVERIFY(early->event);
         QCOMPARE(showWatch(*early->event), QStringLiteral("unknown(long)"));

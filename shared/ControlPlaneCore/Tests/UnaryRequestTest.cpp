@@ -13,8 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QScopeGuard>
-#include <QSemaphore>
 #include <QSet>
 #include <QTest>
 
@@ -194,22 +192,7 @@ private slots:
     // and a short reply is answered in place meanwhile.
     void longReplyIsParsedOffTheCallingThread()
     {
-        QThreadPool &parsers = UnaryExchange::replyParsers();
-        const int threads = parsers.maxThreadCount();
-        QSemaphore holding;
-        QSemaphore releasing;
-        for (int i = 0; i < threads; ++i)
-            parsers.start([&] {
-                holding.release();
-                releasing.acquire();
-            });
-        holding.acquire(threads);
-        bool held = true;
-        const auto letGo = qScopeGuard([&] {
-            if (held)
-                releasing.release(threads);
-            parsers.waitForDone();
-        });
+        ControlPlaneTest::HeldReplyParsers parsers;
         const QString longText(UnaryExchange::parsedAwayBytes, QLatin1Char('x'));
         m_peer->setResponder([&](ScriptedControlPeer::Session &session, const QByteArray &line) {
             const bool isLong = ScriptedControlPeer::command(line) == QLatin1String("long");
@@ -222,8 +205,7 @@ private slots:
         QCOMPARE(failureOf(client.requestData(QStringLiteral("long"))),
                  QStringLiteral("ControlPlaneError: request timed out: long"));
 
-        releasing.release(threads);
-        held = false;
+        parsers.release();
         ControlPlaneClient patient(socketPath(), std::nullopt, 20.0);
         const nlohmann::json data = AsyncWait::wait(patient.requestData(QStringLiteral("long")));
         QCOMPARE(QString::fromStdString(data.get<std::string>()), longText);
